@@ -1,0 +1,106 @@
+// Audio.h - background music and sound effects.
+//
+// AudioEngine is what the game calls; it keeps the state (music file, volumes, effects started) and
+// forwards to an AudioBackend: SDL_mixer on the desktop, NullAudioBackend headless. Volumes scale
+// playback only: music keeps playing at volume 0, effects are still started at volume 0.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual void playMusic(const std::string& path, bool loop) = 0;
+    virtual void stopMusic() = 0;
+    virtual void pauseMusic() = 0;
+    virtual void resumeMusic() = 0;
+    virtual void setMusicVolume(float v) = 0;                // 0..1
+    // Returns an id > 0 for the playing effect (0 when it could not start).
+    virtual unsigned playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) = 0;
+    virtual void stopEffect(unsigned id) = 0;
+    virtual void stopAllEffects() = 0;
+    virtual void setEffectsVolume(float v) = 0;              // 0..1
+    // True while the effect is still sounding (a looping one until stopped).
+    virtual bool isEffectPlaying(unsigned id) const = 0;
+};
+
+// Plays nothing; every effect "plays" until stopped (looping) or for no time at all (one-shot).
+class NullAudioBackend : public AudioBackend {
+public:
+    void playMusic(const std::string&, bool) override {}
+    void stopMusic() override {}
+    void pauseMusic() override {}
+    void resumeMusic() override {}
+    void setMusicVolume(float) override {}
+    unsigned playEffect(const std::string&, bool loop, float, float, float) override;
+    void stopEffect(unsigned id) override;
+    void stopAllEffects() override { looping_.clear(); }
+    void setEffectsVolume(float) override {}
+    bool isEffectPlaying(unsigned id) const override;
+private:
+    unsigned next_ = 1;
+    std::vector<unsigned> looping_;
+};
+
+class AudioEngine {
+public:
+    static AudioEngine& shared();
+    // Installs the backend (the engine owns it). Null backend until one is set.
+    void setBackend(std::unique_ptr<AudioBackend> backend);
+    AudioBackend& backend() { return *backend_; }
+    // Sound file names are resolved against this folder (the assets folder).
+    void setSearchPath(std::string dir) { dir_ = std::move(dir); }
+
+    void playBackgroundMusic(const std::string& file, bool loop);
+    void stopBackgroundMusic();
+    void pauseBackgroundMusic();
+    void resumeBackgroundMusic();
+    void setBackgroundMusicVolume(float v);
+    float getBackgroundMusicVolume() const { return musicVolume_; }
+
+    unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
+                        float gain = 1.0f);
+    void stopEffect(unsigned id);
+    void stopAllEffects();
+    void setEffectsVolume(float v);
+    float getEffectsVolume() const { return effectsVolume_; }
+
+    // ---- state, for the state dump and tests
+    struct EffectRecord {
+        std::string file;
+        bool loop;
+        uint64_t frame;     // stage frame at which it was started
+        unsigned id;
+    };
+    const std::string& musicFile() const { return musicFile_; }
+    bool musicLoop() const { return musicLoop_; }
+    bool musicPaused() const { return musicPaused_; }
+    bool musicPlaying() const { return musicPlaying_; }
+    // Every effect started since the last reset, oldest first (capped at kMaxRecords).
+    const std::vector<EffectRecord>& effectsStarted() const { return effects_; }
+    // Looping effects started and not stopped.
+    std::vector<EffectRecord> loopingEffects() const;
+    void resetRecords() { effects_.clear(); }
+    // Back to the state at process start (tests).
+    void reset();
+
+    static constexpr std::size_t kMaxRecords = 100000;
+
+private:
+    AudioEngine();
+    std::string resolve(const std::string& file) const;
+    std::unique_ptr<AudioBackend> backend_;
+    std::string dir_;
+    std::string musicFile_;
+    bool musicLoop_ = false, musicPaused_ = false, musicPlaying_ = false;
+    float musicVolume_ = 1.0f, effectsVolume_ = 1.0f;
+    std::vector<EffectRecord> effects_;
+    std::vector<EffectRecord> looping_;
+};
+
+}  // namespace engine

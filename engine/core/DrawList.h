@@ -1,0 +1,51 @@
+// DrawList.h - what a frame draws, flattened: one textured quad per command, in drawing order.
+// Backends draw it (SDL renderers) and tests read it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+
+namespace engine {
+
+struct Image;
+
+// Clip in force while a subtree is drawn (design space, axis aligned).
+struct DrawContext {
+    bool clipped = false;
+    Rect clip;
+};
+
+struct DrawCommand {
+    // nullptr draws a solid rectangle of `color` (the fade's black, debug boxes).
+    const Image* image = nullptr;
+    // Maps the quad's own space (0..source width, 0..source height; origin bottom left) to
+    // design space (768 x 1024, origin bottom left).
+    AffineTransform transform;
+    // Part of the image drawn, in image pixels with the origin at the image's bottom left.
+    Rect source;
+    // Tint times opacity (multiplied with the image's pixels).
+    Color4B color;
+    bool clipped = false;
+    Rect clip;
+    // Additive blending (particles may ask for it); otherwise normal alpha blending.
+    bool additive = false;
+    float globalZ = 0;
+};
+
+class DrawList {
+public:
+    void clear() { commands_.clear(); }
+    void add(const DrawCommand& c) { commands_.push_back(c); }
+    std::vector<DrawCommand>& commands() { return commands_; }
+    const std::vector<DrawCommand>& commands() const { return commands_; }
+    std::size_t size() const { return commands_.size(); }
+    // Stable sort by global z (done by the stage after the walk).
+    void sortByGlobalZ();
+
+private:
+    std::vector<DrawCommand> commands_;
+};
+
+}  // namespace engine

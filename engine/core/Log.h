@@ -1,0 +1,52 @@
+// Log.h - leveled log. Debug traces are kept in memory (for the state dump) and printed only
+// when verbose output is on (--verbose).
+#pragma once
+
+#include <cstdarg>
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace engine {
+
+enum class LogLevel { Debug, Info, Warning, Error };
+
+class Log {
+public:
+    static Log& instance();
+
+    // printf-style. Debug lines are recorded as traces; the others go to stderr.
+    void write(LogLevel level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+    void vwrite(LogLevel level, const char* fmt, va_list args);
+
+    void setVerbose(bool on) { verbose_ = on; }
+    bool verbose() const { return verbose_; }
+    // Warnings are printed unless quiet (tests make them quiet and read warningCount / lastWarning).
+    void setQuiet(bool on) { quiet_ = on; }
+
+    // The debug trace lines, oldest first; at most kMaxTraces are kept.
+    const std::deque<std::string>& traces() const { return traces_; }
+    std::size_t warningCount() const { return warnings_; }
+    const std::string& lastWarning() const { return lastWarning_; }
+    void clear();
+
+    // Called with every line (all levels); tests and the desktop console use it.
+    void setSink(std::function<void(LogLevel, const std::string&)> sink) { sink_ = std::move(sink); }
+
+    static constexpr std::size_t kMaxTraces = 20000;
+
+private:
+    bool verbose_ = false;
+    bool quiet_ = false;
+    std::deque<std::string> traces_;
+    std::size_t warnings_ = 0;
+    std::string lastWarning_;
+    std::function<void(LogLevel, const std::string&)> sink_;
+};
+
+}  // namespace engine
+
+#define ENGINE_TRACE(...) ::engine::Log::instance().write(::engine::LogLevel::Debug, __VA_ARGS__)
+#define ENGINE_INFO(...) ::engine::Log::instance().write(::engine::LogLevel::Info, __VA_ARGS__)
+#define ENGINE_WARN(...) ::engine::Log::instance().write(::engine::LogLevel::Warning, __VA_ARGS__)
+#define ENGINE_ERROR(...) ::engine::Log::instance().write(::engine::LogLevel::Error, __VA_ARGS__)

@@ -1,0 +1,55 @@
+// Store.h - the persisted key-value store: bool, integer and float values by key, in one small
+// file in the user's data folder.
+//
+// A missing key reads as false, 0 or 0.0. flush() is an atomic, durable replace of the file
+// (write a temp file, fsync, rename over the old one, fsync the folder); the previous good file is
+// kept beside it as a fallback. A missing, empty, truncated, garbage or oversized file reads as
+// empty (or as the fallback) with one warning; it never crashes and is replaced at the next flush.
+// A data folder that cannot be written keeps the values in memory, with one warning.
+#pragma once
+
+#include <map>
+#include <string>
+#include <variant>
+
+namespace engine {
+
+class Store {
+public:
+    using Value = std::variant<bool, int, float>;
+
+    // The data folder: $VELTROMA_DATA_DIR, else $XDG_DATA_HOME/veltroma, else ~/.local/share/veltroma.
+    static std::string defaultDataDir();
+    static Store& shared();
+
+    // Loads "<dir>/store.dat" (dropping what was in memory). Creates the folder on first flush.
+    void open(const std::string& dataDir);
+    const std::string& dataDir() const { return dir_; }
+    std::string filePath() const;
+
+    bool getBool(const std::string& key, bool fallback = false) const;
+    int getInt(const std::string& key, int fallback = 0) const;
+    float getFloat(const std::string& key, float fallback = 0.0f) const;
+    void setBool(const std::string& key, bool v);
+    void setInt(const std::string& key, int v);
+    void setFloat(const std::string& key, float v);
+    bool has(const std::string& key) const { return values_.count(key) != 0; }
+    const std::map<std::string, Value>& values() const { return values_; }
+    // Writes the values to disk. False (and one warning) when the folder cannot be written.
+    bool flush();
+    int flushCount() const { return flushes_; }
+    void clearInMemory() { values_.clear(); }
+
+    // File format helpers (also used by the fuzzer): text to values and back.
+    static std::string serialize(const std::map<std::string, Value>& values);
+    // False for anything that is not a complete, well-formed store file.
+    static bool parse(const std::string& text, std::map<std::string, Value>& out);
+
+private:
+    std::string dir_;
+    std::map<std::string, Value> values_;
+    int flushes_ = 0;
+    bool warnedUnwritable_ = false;
+};
+
+}  // namespace engine

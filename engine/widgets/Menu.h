@@ -1,0 +1,62 @@
+// Menu.h - a menu of image buttons. The menu takes a touch that begins on a visible, enabled item
+// and swallows it (nothing under the menu gets that touch); the item shows its pressed image while
+// held and fires its callback when the touch ends over it. Items are tested topmost first.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/core/Layer.h"
+#include "engine/core/Sprite.h"
+
+namespace engine {
+
+class EventListenerTouchOneByOne;
+
+class MenuItemImage : public Sprite {
+public:
+    using Callback = std::function<void(MenuItemImage*)>;
+    static MenuItemImage* create(const std::string& normal, const std::string& pressed, Callback cb);
+    bool initWith(const std::string& normal, const std::string& pressed, Callback cb);
+
+    void setEnabled(bool on) { enabled_ = on; }
+    bool isEnabled() const { return enabled_; }
+    // Changes both looks (the game gives its buttons one image for both).
+    void setNormalImage(const std::string& file);
+    void setPressedImage(const std::string& file) { pressed_ = file; }
+    const std::string& normalImage() const { return normal_; }
+    void setCallback(Callback cb) { callback_ = std::move(cb); }
+
+    // Called by the menu.
+    void selected();
+    void unselected();
+    void activate();
+    bool isSelected() const { return selected_; }
+
+    void describe(nlohmann::json& out) const override;
+
+private:
+    std::string normal_, pressed_;
+    Callback callback_;
+    bool enabled_ = true;
+    bool selected_ = false;
+};
+
+class Menu : public Layer {
+public:
+    static Menu* create(std::initializer_list<MenuItemImage*> items);
+    static Menu* createWithArray(const std::vector<MenuItemImage*>& items);
+    bool initWithItems(const std::vector<MenuItemImage*>& items);
+    void setEnabled(bool on) { enabled_ = on; }
+    bool isEnabled() const { return enabled_; }
+
+private:
+    MenuItemImage* itemAt(Vec2 world) const;
+    EventListenerTouchOneByOne* listener_ = nullptr;
+    MenuItemImage* held_ = nullptr;
+    bool enabled_ = true;
+};
+
+}  // namespace engine

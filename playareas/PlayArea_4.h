@@ -1,0 +1,12 @@
+// PlayArea_4.h - placeholder until the scene is built.
+#pragma once
+
+#include "engine/core/Layer.h"
+#include "engine/core/Scene.h"
+
+class PlayArea_4 : public engine::Layer {
+public:
+    static PlayArea_4* create();
+    static engine::Scene* createScene();
+    bool init() override;
+};

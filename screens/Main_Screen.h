@@ -1,0 +1,12 @@
+// Main_Screen.h - placeholder until the scene is built.
+#pragma once
+
+#include "engine/core/Layer.h"
+#include "engine/core/Scene.h"
+
+class Main_Screen : public engine::Layer {
+public:
+    static Main_Screen* create();
+    static engine::Scene* createScene();
+    bool init() override;
+};

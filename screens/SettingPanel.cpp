@@ -1,0 +1,7 @@
+#include "screens/SettingPanel.h"
+
+#include "core/SceneSkeleton.h"
+
+SettingPanel* SettingPanel::create() { return createLayer<SettingPanel>(); }
+
+bool SettingPanel::init() { return engine::Layer::init(); }
