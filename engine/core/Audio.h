@@ -30,21 +30,39 @@ public:
 };
 
 // Plays nothing; every effect "plays" until stopped (looping) or for no time at all (one-shot).
+// It records every call it gets, in order, and the state those calls leave, for tests.
 class NullAudioBackend : public AudioBackend {
 public:
-    void playMusic(const std::string&, bool) override {}
-    void stopMusic() override {}
-    void pauseMusic() override {}
-    void resumeMusic() override {}
-    void setMusicVolume(float) override {}
-    unsigned playEffect(const std::string&, bool loop, float, float, float) override;
+    void playMusic(const std::string& path, bool loop) override;
+    void stopMusic() override;
+    void pauseMusic() override;
+    void resumeMusic() override;
+    void setMusicVolume(float v) override;
+    unsigned playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) override;
     void stopEffect(unsigned id) override;
-    void stopAllEffects() override { looping_.clear(); }
-    void setEffectsVolume(float) override {}
+    void stopAllEffects() override;
+    void setEffectsVolume(float v) override;
     bool isEffectPlaying(unsigned id) const override;
+
+    // One line per call, oldest first (capped at kMaxCalls), e.g.
+    //   "playMusic <path> loop=1", "pauseMusic", "setMusicVolume 0.1",
+    //   "playEffect <path> loop=0 pitch=1 pan=0 gain=1 id=3", "stopEffect 3", "stopAllEffects".
+    const std::vector<std::string>& calls() const { return calls_; }
+    const std::string& musicPath() const { return musicPath_; }   // as handed over (resolved)
+    bool musicPlaying() const { return musicPlaying_; }
+    bool musicPaused() const { return musicPaused_; }
+    float musicVolume() const { return musicVolume_; }
+    float effectsVolume() const { return effectsVolume_; }
+    static constexpr std::size_t kMaxCalls = 100000;
+
 private:
+    void record(std::string line);
     unsigned next_ = 1;
     std::vector<unsigned> looping_;
+    std::vector<std::string> calls_;
+    std::string musicPath_;
+    bool musicPlaying_ = false, musicPaused_ = false;
+    float musicVolume_ = 1.0f, effectsVolume_ = 1.0f;
 };
 
 class AudioEngine {
@@ -53,8 +71,12 @@ public:
     // Installs the backend (the engine owns it). Null backend until one is set.
     void setBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend& backend() { return *backend_; }
-    // Sound file names are resolved against this folder (the assets folder).
+    // Sound file names are resolved against this folder (the assets folder). A name is only ever a
+    // file name: it is joined to the folder and handed to the backend, never to a shell.
     void setSearchPath(std::string dir) { dir_ = std::move(dir); }
+    const std::string& searchPath() const { return dir_; }
+    // The path handed to the backend for a file name.
+    std::string resolve(const std::string& file) const;
 
     void playBackgroundMusic(const std::string& file, bool loop);
     void stopBackgroundMusic();
@@ -93,7 +115,6 @@ public:
 
 private:
     AudioEngine();
-    std::string resolve(const std::string& file) const;
     std::unique_ptr<AudioBackend> backend_;
     std::string dir_;
     std::string musicFile_;

@@ -23,6 +23,7 @@ public:
     static Store& shared();
 
     // Loads "<dir>/store.dat" (dropping what was in memory). Creates the folder on first flush.
+    // A damaged file falls back to "<dir>/store.dat.bak", then to empty, with one warning.
     void open(const std::string& dataDir);
     const std::string& dataDir() const { return dir_; }
     std::string filePath() const;
@@ -37,13 +38,21 @@ public:
     const std::map<std::string, Value>& values() const { return values_; }
     // Writes the values to disk. False (and one warning) when the folder cannot be written.
     bool flush();
+    // Calls of flush() since the last reset, whether they reached the disk or not.
     int flushCount() const { return flushes_; }
     void clearInMemory() { values_.clear(); }
+    // Back to a store that is not opened: no folder (flush() keeps values in memory and returns
+    // false without a warning), no values, flush count 0 (tests).
+    void reset();
 
     // File format helpers (also used by the fuzzer): text to values and back.
     static std::string serialize(const std::map<std::string, Value>& values);
-    // False for anything that is not a complete, well-formed store file.
+    // False for anything that is not a complete, well-formed store file (out is then untouched).
     static bool parse(const std::string& text, std::map<std::string, Value>& out);
+    // Larger files are refused as damaged.
+    static constexpr std::size_t kMaxFileSize = 64 * 1024;
+    // The fallback copy of the previous good file, beside the store file.
+    std::string backupPath() const;
 
 private:
     std::string dir_;
