@@ -1,9 +1,135 @@
+// Level_Screen.cpp - level selection.
+//
+//   build      listeners, the interstitial request, the thumbnails' slide-in, home, sparkle
+//   touches    home first, else every thumbnail under the point
+//   back key   the title screen
 #include "screens/Level_Screen.h"
 
+#include <string>
+
+#include "core/CommanBridge.h"
+#include "core/Globals.h"
 #include "core/SceneSkeleton.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Audio.h"
+#include "engine/widgets/ParticleSystem.h"
+#include "playareas/PlayArea_1.h"
+#include "screens/Main_Screen.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kTapSound = "tap button.mp3";
+constexpr const char* kSparkleSound = "particle_sparkle.mp3";
+
+void playEffect(const char* file) { AudioEngine::shared().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
+
+}  // namespace
 
 Level_Screen* Level_Screen::create() { return createLayer<Level_Screen>(); }
 
 engine::Scene* Level_Screen::createScene() { return createSceneWith<Level_Screen>(); }
 
-bool Level_Screen::init() { return engine::Layer::init(); }
+bool Level_Screen::init() {
+    if (!Layer::init()) return false;
+
+    AudioEngine::shared().stopAllEffects();
+    addTouchListener(this);
+    scheduleOnce([this] { enableKeypad(); }, 1.0f, "enableKeypad");
+    // One interstitial request at every arrival, however the player came here.
+    CommanBridge::getInstance()->showFullAd();
+    keypad_listener = addBackKeyListener(this);
+
+    background = Sprite::create("LevelScreen_BG.png");
+    background->setName("background");
+    background->setPosition(designPos(384, 512));
+    background->setScale(POSX(), POSY());
+    addChild(background);
+
+    thumbnail_pos[1] = designPos(220, 729);
+    thumbnail_pos[2] = designPos(582, 686);
+    thumbnail_pos[3] = designPos(183, 282);
+    thumbnail_pos[4] = designPos(540, 252);
+    for (int n = 1; n <= 4; ++n) {
+        Sprite* t = Sprite::create("LevelScreen_" + std::to_string(n) + ".png");
+        t->setName("thumbnails[" + std::to_string(n) + "]");
+        t->setScale(designScale());
+        t->setPosition(thumbnail_pos[n]);
+        addChild(t);
+        // The left-hand column comes in from the right, the right-hand one from the left.
+        float away = (n % 2 == 1 ? 1000.0f : -1000.0f) * POSX();
+        t->runAction(Sequence::create({MoveBy::create(0, {away, 0}), MoveBy::create(1.0f, {-away, 0})}));
+        t->setOpacity(255);
+        thumbnails[n] = t;
+    }
+
+    home_button = Sprite::create("Home.png");
+    home_button->setName("home_button");
+    home_button->setPosition(designPos(63, 964));
+    home_button->setScale(POSX(), POSY());
+    addChild(home_button);
+
+    sparkle = ParticleSystem::create("New_Event_Complete.plist");
+    if (sparkle) {
+        sparkle->setName("sparkle");
+        addChild(sparkle, 100);
+        sparkle->setPosition(designPos(365, 555));
+        sparkle->setScale(designScale());
+        sparkle->setGlobalZOrder(100);
+        sparkle->stopSystem();
+    }
+    return true;
+}
+
+void Level_Screen::enableKeypad() { setKeyboardEnabled(true); }
+
+void Level_Screen::home_Effect() { replaceScene(Main_Screen::createScene(), 1.0f); }
+
+void Level_Screen::title_Sound() { replaceScene(PlayArea_1::createScene(), 1.0f); }
+
+void Level_Screen::onKeyReleased(KeyCode key, Event*) {
+    if (!isBackKey(key)) return;
+    if (keypad_listener) keypad_listener->setEnabled(false);
+    replaceScene(Main_Screen::createScene(), 0.7f);
+}
+
+void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
+    if (touch_locked) return;
+    Vec2 p = touchPoint(this, touches);
+
+    if (home_button->getBoundingBox().containsPoint(p) && home_button->getNumberOfRunningActions() == 0 &&
+        home_button->getOpacity() == 255) {
+        touch_locked = true;
+        playEffect(kTapSound);
+        scheduleOnce([this] { home_Effect(); }, 0.8f, "home_Effect");
+        home_button->runAction(pressPulse());
+        return;
+    }
+
+    // A sliding thumbnail is hit where it is now. Every thumbnail under the point reacts.
+    for (int n = 1; n <= 4; ++n) {
+        Sprite* t = thumbnails[n];
+        if (!t->getBoundingBox().containsPoint(p) || t->getOpacity() != 255) continue;
+        touch_locked = true;
+        t->runAction(pressPulse());
+        selected_finger = n;
+        playEffect(kSparkleSound);
+        if (sparkle) {
+            sparkle->setPosition(t->getPosition());
+            sparkle->resetSystem();
+        }
+        playEffect(kTapSound);
+        scheduleOnce([this] { title_Sound(); }, 0.8f, "GoLevel");
+    }
+}
+
+void Level_Screen::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
+    Vec2 p = touchPoint(this, touches);
+    if (dragged_item) dragged_item->setPosition(p);
+    traceTouchMoved(p);
+}
+
+void Level_Screen::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
+    traceTouchEndedScreen(touchPoint(this, touches));
+}

@@ -1,9 +1,181 @@
+// Main_Screen.cpp - the title screen.
+//
+//   build          music, listeners, the nodes, the controls hidden off screen, timers
+//   first_effect   the entrance (2 s after the build) and the title's hop
+//   touches        the music switch, play, more apps, the title, in that order
+//   back key       the exit dialog
 #include "screens/Main_Screen.h"
 
+#include "core/CommanBridge.h"
+#include "core/GameApplication.h"
+#include "core/Globals.h"
 #include "core/SceneSkeleton.h"
+#include "engine/core/Actions.h"
+#include "engine/core/Audio.h"
+#include "engine/core/Platform.h"
+#include "engine/widgets/ParticleSystem.h"
+#include "screens/Level_Screen.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kTapSound = "tap button.mp3";
+constexpr const char* kSparkleSound = "particle_sparkle.mp3";
+constexpr const char* kTitleJingle = "title.mp3";
+constexpr const char* kMusicOnImage = "sounodn1.png";
+constexpr const char* kMusicOffImage = "soundof1.png";
+
+// A full-screen image or a button: placed in design space, scaled (POSX, POSY).
+Sprite* addScreenSprite(Layer* layer, const char* file, const char* name, float x, float y) {
+    Sprite* s = Sprite::create(file);
+    s->setName(name);
+    s->setPosition(designPos(x, y));
+    s->setScale(POSX(), POSY());
+    layer->addChild(s);
+    return s;
+}
+
+void playEffect(const char* file) { AudioEngine::shared().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
+
+}  // namespace
 
 Main_Screen* Main_Screen::create() { return createLayer<Main_Screen>(); }
 
 engine::Scene* Main_Screen::createScene() { return createSceneWith<Main_Screen>(); }
 
-bool Main_Screen::init() { return engine::Layer::init(); }
+bool Main_Screen::init() {
+    if (!Layer::init()) return false;
+
+    AudioEngine::shared().stopAllEffects();
+    // Asked to play again at every visit; the music switch only sets its volume.
+    AudioEngine::shared().playBackgroundMusic("bg_sound.mp3", true);
+
+    addTouchListener(this);
+    scheduleOnce([this] { enableKeypad(); }, 1.0f, "enableKeypad");
+    keypad_listener = addBackKeyListener(this);
+
+    background = addScreenSprite(this, "main_background.png", "background", 384, 512);
+
+    model = Sprite::create("model_1.png");
+    model->setName("model");
+    model->setAnchorPoint({0, 0});
+    model->setPosition(designPos(0, 0));
+    model->setScale(POSX(), POSY());
+    addChild(model);
+    model->runAction(RepeatForever::create(Animate::create({"model_1.png", "model_2.png"}, 0.5f)));
+
+    // The title waits above the screen until the entrance.
+    title = addScreenSprite(this, "main_title1.png", "title", 435, 1925);
+    title->runAction(RepeatForever::create(Animate::create({"main_title1.png", "main_title2.png"}, 1.0f)));
+
+    more_button = addScreenSprite(this, "moreapp1.png", "more_button", 694, 430);
+
+    sound_button = addScreenSprite(this, kMusicOnImage, "sound_button", 480, 408);
+    sound_button->setTexture(isMusicOn ? kMusicOnImage : kMusicOffImage);
+
+    play_button = addScreenSprite(this, "play1.png", "play_button", 591, 294);
+    Sprite* overlay = Sprite::create("play2.png");
+    overlay->setName("play_button_overlay");
+    overlay->setPosition({96, 96});   // in the button's own units
+    play_button->addChild(overlay);
+    overlay->runAction(RepeatForever::create(Animate::create({"play2.png", "play3.png"}, 0.5f)));
+
+    // The three controls hide off screen until the entrance: play below, more apps to the right,
+    // the music switch to the left.
+    play_button->runAction(Sequence::create({MoveBy::create(0, {0, -1000 * POSY()})}));
+    more_button->runAction(Sequence::create({MoveBy::create(0, {500 * POSX(), 0})}));
+    sound_button->runAction(Sequence::create({MoveBy::create(0, {-500 * POSX(), 0})}));
+
+    sparkle = ParticleSystem::create("New_Event_Complete.plist");
+    if (sparkle) {
+        sparkle->setName("sparkle");
+        addChild(sparkle, 100);
+        sparkle->setPosition(designPos(365, 555));
+        sparkle->setScale(designScale());
+        sparkle->setGlobalZOrder(100);
+        sparkle->stopSystem();
+    }
+
+    scheduleOnce([this] { first_effect(); }, 2.0f, "first_effect");
+    return true;
+}
+
+void Main_Screen::first_effect() {
+    title->runAction(MoveTo::create(0.5f, designPos(455, 866)));
+    play_button->runAction(MoveBy::create(0.5f, {0, 1000 * POSY()}));
+    more_button->runAction(MoveBy::create(0.5f, {-500 * POSX(), 0}));
+    sound_button->runAction(MoveBy::create(0.5f, {500 * POSX(), 0}));
+    // A little hop every 1.4 s, on the spot (height in design units).
+    title->runAction(RepeatForever::create(
+        Sequence::create({DelayTime::create(1.0f), JumpBy::create(0.4f, {0, 0}, 10, 1)})));
+    scheduleOnce([this] { title_Sound(); }, 1.0f, "title_Sound");
+}
+
+void Main_Screen::title_Sound() { playEffect(kTitleJingle); }
+
+void Main_Screen::touch_true() { touch_locked = false; }
+
+void Main_Screen::openLink() { Platform::shared().openUrl(kMoreAppsUrl); }
+
+void Main_Screen::home_Effect() { replaceScene(Level_Screen::createScene(), 1.0f); }
+
+void Main_Screen::enableKeypad() { setKeyboardEnabled(true); }
+
+void Main_Screen::onKeyReleased(KeyCode key, Event*) {
+    if (!isBackKey(key)) return;
+    CommanBridge::getInstance()->showExitDialog();
+    // Further back presses are ignored until the keyboard comes back a second later.
+    setKeyboardEnabled(false);
+    scheduleOnce([this] { enableKeypad(); }, 1.0f, "enableKeypad");
+}
+
+void Main_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
+    if (touch_locked) return;
+    Vec2 p = touchPoint(this, touches);
+
+    if (sound_button->getBoundingBox().containsPoint(p)) {
+        touch_locked = true;
+        playEffect(kTapSound);
+        scheduleOnce([this] { touch_true(); }, 0.8f, "touch_true");
+        if (!isMusicOn) {
+            sound_button->setTexture(kMusicOnImage);
+            GameApplication::setMusicStatus(1.0f);
+        } else {
+            sound_button->setTexture(kMusicOffImage);
+            GameApplication::setMusicStatus(0.0f);
+        }
+        sound_button->runAction(pressPulse());
+    } else if (play_button->getBoundingBox().containsPoint(p)) {
+        // Stays locked: the screen leaves 0.8 s later.
+        touch_locked = true;
+        playEffect(kSparkleSound);
+        if (sparkle) {
+            sparkle->setPosition(play_button->getPosition());
+            sparkle->resetSystem();
+        }
+        scheduleOnce([this] { home_Effect(); }, 0.8f, "home_Effect");
+        play_button->runAction(pressPulse());
+    } else if (more_button->getBoundingBox().containsPoint(p)) {
+        touch_locked = true;
+        scheduleOnce([this] { touch_true(); }, 1.0f, "touch_true");
+        playEffect(kTapSound);
+        scheduleOnce([this] { openLink(); }, 0.4f, "openLink");
+        more_button->runAction(pressPulse());
+    } else if (title->getBoundingBox().containsPoint(p)) {
+        touch_locked = true;
+        scheduleOnce([this] { touch_true(); }, 1.0f, "touch_true");
+        playEffect(kTitleJingle);
+        title->runAction(pressPulse());
+    }
+}
+
+void Main_Screen::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
+    Vec2 p = touchPoint(this, touches);
+    if (dragged_item) dragged_item->setPosition(p);
+    traceTouchMoved(p);
+}
+
+void Main_Screen::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
+    traceTouchEndedScreen(touchPoint(this, touches));
+}
