@@ -1,6 +1,8 @@
 // Menu.h - a menu of image buttons. The menu takes a touch that begins on a visible, enabled item
 // and swallows it (nothing under the menu gets that touch); the item shows its pressed image while
 // held and fires its callback when the touch ends over it. Items are tested topmost first.
+// The menu is a full-screen layer at (0, 0) (anchor (0, 0)); its items are its children, placed in
+// its space. One touch at a time holds an item.
 #pragma once
 
 #include <functional>
@@ -51,11 +53,19 @@ public:
     bool initWithItems(const std::vector<MenuItemImage*>& items);
     void setEnabled(bool on) { enabled_ = on; }
     bool isEnabled() const { return enabled_; }
+    // The item a touch is holding now (nullptr when none).
+    MenuItemImage* heldItem() const { return held_.get(); }
+    // The topmost item that a touch at `world` (design space) would hit now, or nullptr: only a
+    // visible, enabled item of a visible, enabled menu whose ancestors are all visible.
+    MenuItemImage* itemAt(Vec2 world) const;
+
+    void onExit() override;
 
 private:
-    MenuItemImage* itemAt(Vec2 world) const;
+    void release(bool fire, Vec2 world);
     EventListenerTouchOneByOne* listener_ = nullptr;
-    MenuItemImage* held_ = nullptr;
+    RefPtr<MenuItemImage> held_;   // kept alive while held, even if removed meanwhile
+    int heldTouch_ = -1;
     bool enabled_ = true;
 };
 

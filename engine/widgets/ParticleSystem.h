@@ -1,7 +1,10 @@
 // ParticleSystem.h - a particle emitter read from an XML property list of emitter settings.
 //
 // Gravity mode only. Particles live in the system's parent space (they stay where they were emitted
-// when the system moves). The bounding box is a point at the system's position (no content size).
+// when the system moves); their offsets from the emission point, their speeds and sizes are in the
+// system's own units, so its scale applies (a negative x scale mirrors the emission). The bounding
+// box is a point at the system's position (no content size). A new system is active; it runs
+// (emits and ages its particles) while it is in the running tree.
 // Every random draw comes from Random::shared(), so a replay is exact. A bad or missing file logs a
 // warning and gives an empty system that draws nothing.
 #pragma once
@@ -16,7 +19,18 @@ namespace engine {
 
 struct Image;
 
-// The settings of an emitter, as read from a definition file.
+// The settings of an emitter, as read from a definition file: an XML property list
+//   <plist version="1.0"><dict> <key>maxParticles</key><real>50</real> ... </dict></plist>
+// with these keys (numbers as <real> or <integer>; a missing key keeps the default below):
+//   maxParticles (required, > 0 to emit), duration (-1 endless), emissionRate (default
+//   maxParticles / particleLifespan), particleLifespan, particleLifespanVariance,
+//   startParticleSize, startParticleSizeVariance, finishParticleSize (-1: same as the start size),
+//   finishParticleSizeVariance, startColorRed/Green/Blue/Alpha, startColorVarianceRed/...,
+//   finishColorRed/..., finishColorVarianceRed/... (colour channels 0..1), speed, speedVariance,
+//   angle, angleVariance, gravityx, gravityy, radialAcceleration, radialAccelVariance,
+//   tangentialAcceleration, tangentialAccelVariance, sourcePositionVariancex,
+//   sourcePositionVariancey, blendFuncSource, blendFuncDestination (1 = additive),
+//   textureFileName (<string>, an image name looked up like any other image).
 struct ParticleConfig {
     int maxParticles = 0;
     float duration = -1;            // seconds; -1 endless
@@ -34,8 +48,11 @@ struct ParticleConfig {
     int blendSource = 770, blendDest = 771;
     std::string texture;            // particle image file
 
-    // Parses the property-list text. False (out untouched) when it is not a usable definition.
+    // Parses the property-list text. False (out untouched) when it is not a usable definition:
+    // not XML, no top-level dict, no maxParticles, or a number that is unreadable or not finite.
     static bool parse(const std::string& xml, ParticleConfig& out);
+    static constexpr std::size_t kMaxFileSize = 1 << 20;   // larger files are refused
+    static constexpr int kMaxParticlesCap = 10000;         // maxParticles is clamped to this
 };
 
 class ParticleSystem : public Node {
@@ -64,7 +81,8 @@ public:
 
 private:
     struct Particle {
-        Vec2 pos, dir;
+        Vec2 origin;          // the system's position (parent space) when it was emitted
+        Vec2 pos, dir;        // offset from origin and velocity, in the system's own units
         float radialAccel, tangentialAccel;
         float color[4], deltaColor[4];
         float size, deltaSize;
