@@ -103,8 +103,10 @@ public:
     void touches(engine::TouchPhase phase, const std::vector<engine::Vec2>& designPoints);
     void tap(engine::Vec2 p);
     void backKey();            // pressed and released in one delivery, then one frame
-    void background();         // the app's "entered background" hook (no frame)
-    void foreground();         // the app's "will enter foreground" hook (no frame)
+    // The app's "entered background" hook, then one frame (which does nothing: the loop is stopped).
+    void background();
+    // The app's "will enter foreground" hook, then one frame.
+    void foreground();
     // The host's native callbacks (saveShareCallback, resetviewscale, resetviewscale1), then a frame.
     void shareDone();
     void bannerOn();

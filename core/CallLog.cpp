@@ -1,0 +1,21 @@
+#include "core/CallLog.h"
+
+#include "engine/core/Stage.h"
+
+CallLog& CallLog::shared() {
+    static CallLog log;
+    return log;
+}
+
+void CallLog::record(std::string to, std::string op, nlohmann::json args) {
+    if (calls_.size() >= kMaxCalls) return;
+    if (!args.is_array()) args = nlohmann::json::array({std::move(args)});
+    calls_.push_back({engine::Stage::shared().frame(), std::move(to), std::move(op), std::move(args)});
+}
+
+std::size_t CallLog::count(const std::string& to, const std::string& op) const {
+    std::size_t n = 0;
+    for (const auto& c : calls_)
+        if (c.to == to && c.op == op) ++n;
+    return n;
+}

@@ -1,0 +1,81 @@
+// The scene skeleton shared by every screen: scale factors, listeners, touch reading, the press
+// pulse, scene replacement and the banner squeeze of incoming scenes.
+#include "core/SceneSkeleton.h"
+
+#include "core/Globals.h"
+#include "engine/core/Log.h"
+#include "engine/core/Stage.h"
+#include "engine/core/Store.h"
+
+float POSX() {
+    float w = screenSize.width, h = screenSize.height;
+    return w < h ? w / 768.0f : w / 1024.0f;
+}
+
+float POSY() {
+    float w = screenSize.width, h = screenSize.height;
+    return w < h ? h / 1024.0f : h / 768.0f;
+}
+
+float designScale() { return (POSX() + POSY()) / 2.0f; }
+
+engine::Vec2 designPos(float x, float y) { return {POSX() * x, POSY() * y}; }
+
+void replaceScene(engine::Scene* next, float fadeSeconds) {
+    if (!next) return;
+    if (fadeSeconds < 0)
+        engine::Stage::shared().replaceScene(next);
+    else
+        engine::Stage::shared().replaceScene(next, fadeSeconds);
+}
+
+engine::Action* pressPulse() {
+    float s = designScale();
+    auto pressed = static_cast<float>(0.9 * static_cast<double>(s));
+    return engine::Sequence::create({engine::ScaleTo::create(0.2f, pressed), engine::ScaleTo::create(0.2f, s)});
+}
+
+engine::Vec2 touchPoint(engine::Layer* layer, const std::vector<engine::Touch*>& touches, bool first) {
+    if (touches.empty() || !layer) return {};
+    engine::Touch* t = first ? touches.front() : touches.back();
+    engine::Vec2 gl = engine::Stage::shared().convertToGL(t->getLocationInView());
+    return layer->convertToNodeSpace(gl);
+}
+
+engine::EventListenerKeyboard* addBackKeyListener(engine::Layer* layer) {
+    auto* listener = engine::EventListenerKeyboard::create();
+    listener->onKeyReleased = [layer](engine::KeyCode key, engine::Event* event) { layer->onKeyReleased(key, event); };
+    engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(listener, layer);
+    return listener;
+}
+
+engine::EventListenerTouchAllAtOnce* addTouchListener(engine::Layer* layer) {
+    auto* listener = engine::EventListenerTouchAllAtOnce::create();
+    listener->onTouchesBegan = [layer](const std::vector<engine::Touch*>& t, engine::Event* e) {
+        layer->onTouchesBegan(t, e);
+    };
+    listener->onTouchesMoved = [layer](const std::vector<engine::Touch*>& t, engine::Event* e) {
+        layer->onTouchesMoved(t, e);
+    };
+    listener->onTouchesEnded = [layer](const std::vector<engine::Touch*>& t, engine::Event* e) {
+        layer->onTouchesEnded(t, e);
+    };
+    engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(listener, layer);
+    return listener;
+}
+
+void traceTouchMoved(engine::Vec2 p) { ENGINE_TRACE("x=%3.0f,y=%3.0f", p.x, p.y); }
+
+void traceTouchEndedScreen(engine::Vec2 p) { ENGINE_TRACE("Vec2(POSX*%3.0f,POSY*%3.0f)", p.x, p.y); }
+
+void traceTouchEndedPlayArea(engine::Vec2 p) { ENGINE_TRACE("Vec2(%3.0f*POSX, %3.0f*POSY)", p.x, p.y); }
+
+void installBannerSqueeze() {
+    engine::Stage::shared().setReplaceHook([](engine::Scene* incoming) {
+        if (!incoming) return;
+        // A missing or broken value (0 or below) would flatten the scene out of sight: only a real
+        // banner ratio squeezes.
+        float ratio = engine::Store::shared().getFloat(store_keys::kAdScaleRatio);
+        if (ratio > 0.0f && ratio < 1.0f) incoming->setScaleY(ratio);
+    });
+}

@@ -1,1 +1,0 @@
-// Keeps the test kit a valid library before any helper file exists.
