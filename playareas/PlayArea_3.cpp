@@ -1,9 +1,60 @@
+// PlayArea_3.cpp - drying.
+//
+//   build        frame (Next at z-order 10, nail colours), painted nail, tray, dryer and button
+//   touch began  Next, else a press on the idle dryer button: a 6 s run, the Next reveal once
 #include "playareas/PlayArea_3.h"
 
+#include "core/CommanBridge.h"
+#include "core/Globals.h"
 #include "core/SceneSkeleton.h"
+#include "engine/core/Actions.h"
+#include "playareas/PlayArea_4.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr PlayAreaStyle kStyle{.nextButtonZ = 10, .nailColors = true};
+
+constexpr const char* kDryerOff = "PL3_nail_dryer_off.png";
+constexpr const char* kDryerOn = "PL3_nail_dryer_onn.png";
+
+}  // namespace
 
 PlayArea_3* PlayArea_3::create() { return createLayer<PlayArea_3>(); }
 
-engine::Scene* PlayArea_3::createScene() { return createSceneWith<PlayArea_3>(); }
+Scene* PlayArea_3::createScene() { return createSceneWith<PlayArea_3>(); }
 
-bool PlayArea_3::init() { return engine::Layer::init(); }
+bool PlayArea_3::init() {
+    if (!initFrame(kStyle)) return false;
+
+    // A colour outside the table (none is ever written) is drawn untinted.
+    const int color = selected_color >= 0 && selected_color <= 20 ? selected_color : 0;
+    nail = addImage("PL2_Nail.png", 347, 406, {0.5f, 0.0f}, 0, "nail");
+    nail->setColor(nail_colors[color]);
+    nail_texture = addImage(numberedFile("PL2_Texture_%d.png", selected_texture), 347, 406, {0.5f, 0.0f}, 0,
+                            "nail_texture");
+
+    addBottomPanel();
+
+    dryer = addImage(kDryerOff, 384, 1024, {0.5f, 1.0f}, 0, "dryer");
+    dryer_button = addImage("PL3_button.png", 386, 713, {0.5f, 0.5f}, 0, "dryer_button");
+
+    addSettingPanel();
+    return true;
+}
+
+void PlayArea_3::home_Effect() {
+    replaceScene(PlayArea_4::createScene(), 1.0f);
+    CommanBridge::getInstance()->showFullAd();
+}
+
+void PlayArea_3::touchBeganAt(Vec2 p) {
+    if (tapNextButton(p)) return;
+    if (!dryer_button->getBoundingBox().containsPoint(p) || dryer_button->getNumberOfRunningActions() != 0) return;
+
+    playOnce("tap button.mp3");
+    dryer_button->runAction(Sequence::create({callChangeImage(dryer, kDryerOn), RotateTo::create(1.0f, 90.0f),
+                                              RotateTo::create(5.0f, 0.0f), callChangeImage(dryer, kDryerOff)}));
+    if (next_button->getNumberOfRunningActions() == 0) revealNextButton(6.0f);
+}
