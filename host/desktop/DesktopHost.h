@@ -1,0 +1,65 @@
+// DesktopHost.h - the host activity of the desktop game, and the three plugin stand-ins.
+//
+// Everything the host shows is drawn by the engine in the game window, above the running scene, in
+// one overlay node (Stage::setOverlay): the house banner, the exit dialog, the loading spinner, the
+// "Saved" card of the share sheet, the rating prompt and the grown-ups' gate in front of every URL.
+// While a dialog is open the overlay swallows every touch and key, so the game below gets nothing;
+// closed dialogs are invisible and take nothing.
+//
+//   installDesktopHost({});                 // no banner: a children's game on the desktop shows no ads
+//   installDesktopHost({.banner = true});   // the house banner strip in the bottom band (B toggles it)
+//
+// The desktop host has no ad network: "showApplovinFullAd" answers "no ad shown", so the rating
+// prompt path runs. The analytics stand-in writes one JSON line per call to "analytics.jsonl" in the
+// store's data folder and sends nothing anywhere.
+//
+// All of it runs on the main thread; the host's callbacks to the game go through the three native
+// callbacks of HostActivity.h, like the callbacks of a real host.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace engine {
+class Node;
+class UrlOpener;
+}  // namespace engine
+
+struct DesktopHostOptions {
+    // The house banner strip in the bottom band; the host then calls resetviewscale once it shows,
+    // and B toggles it (resetviewscale1 when it goes, resetviewscale when it comes back).
+    bool banner = false;
+    // Where shared pictures are copied. Empty: $XDG_PICTURES_DIR/Veltroma, else ~/Pictures/Veltroma.
+    std::string picturesDir;
+    // Called after the exit dialog's "yes" has flushed the store. Empty: std::exit(0).
+    std::function<void()> quit;
+    // The time used for the names of shared pictures. Empty: std::time.
+    std::function<std::time_t()> clock;
+    // The page the rating prompt's "rate" opens (through the grown-ups' gate).
+    std::string storePageUrl = "https://veltroma.example/rate";
+};
+
+// Installs the desktop host activity (Host::install), the ad, rating and analytics stand-ins, the
+// grown-ups' gate in front of the platform's URL opener (the opener installed now, or xdg-open when
+// there is none), and the overlay node on the stage. Call it again after Stage::reset().
+void installDesktopHost(const DesktopHostOptions& options);
+
+// What the desktop host shows, for tests and the replay runner.
+namespace desktop_host {
+
+// The overlay node (nullptr before installDesktopHost).
+engine::Node* overlay();
+// "exit", "gate", "rating", "saved", "failed" or "" when no dialog is open.
+std::string openDialog();
+bool spinnerShown();
+bool bannerShown();
+// The folder shared pictures go to, and the last picture written there ("" when none).
+std::string picturesDir();
+std::string lastSavedPicture();
+// The question the gate asks right now, as digits (e.g. "725"); "" when the gate is closed.
+std::string gateAnswer();
+// Removes the overlay and puts plain do-nothing host and plugins back (tests).
+void uninstall();
+
+}  // namespace desktop_host
