@@ -32,7 +32,7 @@ public:
     Action* clone() const override;
     const char* name() const override { return "MoveBy"; }
 private:
-    Vec2 start_, delta_;
+    Vec2 start_, delta_, previous_;
 };
 
 class ScaleTo : public ActionInterval {
@@ -78,7 +78,7 @@ public:
     Action* clone() const override;
     const char* name() const override { return "JumpBy"; }
 private:
-    Vec2 start_, delta_;
+    Vec2 start_, delta_, previous_;
     float height_ = 0;
     int jumps_ = 1;
 };

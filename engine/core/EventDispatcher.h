@@ -36,9 +36,16 @@ public:
     // Dispatches one touch event to the listeners whose nodes are under `root`.
     void dispatchTouches(Node* root, TouchPhase phase, const std::vector<Touch*>& touches);
     void dispatchKey(Node* root, KeyCode key, bool pressed);
+    // The same over several trees, given in drawing order (the stage passes the running scene,
+    // then its overlay): the tree drawn last is asked first, and swallowing carries across trees.
+    void dispatchTouches(const std::vector<Node*>& roots, TouchPhase phase, const std::vector<Touch*>& touches);
+    void dispatchKey(const std::vector<Node*>& roots, KeyCode key, bool pressed);
+    // Forgets every listener (Stage::reset): each is unregistered and released.
+    void removeAll();
 
 private:
     std::vector<EventListener*> orderedFor(Node* root) const;
+    std::vector<RefPtr<EventListener>> orderedFor(const std::vector<Node*>& roots) const;
     std::vector<RefPtr<EventListener>> listeners_;
 };
 

@@ -56,6 +56,10 @@ public:
     // The scene this node belongs to, or nullptr when it is not in a scene.
     Scene* getScene() const;
     bool isRunning() const { return running_; }
+    // Nodes alive in the process right now (leak checks in tests).
+    static std::size_t liveCount();
+    // Listeners registered on this node with the stage's dispatcher.
+    unsigned listenerCount() const { return listeners_; }
 
     // ---- transform
     void setPosition(Vec2 p) { position_ = p; dirty(); }
@@ -155,6 +159,7 @@ public:
         double remaining;
         std::function<void()> fn;
         bool cancelled = false;
+        uint64_t firstStep = 0;   // the first stage step that advances it
     };
     std::vector<RefPtr<Action>>& actionsForStage() { return actions_; }
     std::vector<Timer>& timersForStage() { return timers_; }
@@ -163,7 +168,11 @@ protected:
     void dirty() { transformDirty_ = true; }
 
 private:
-    void setRunning(bool running);
+    friend class Stage;
+    friend class EventDispatcher;
+    void compactActions();
+    void compactTimers();
+    void dropActionsAndTimers();
     void detachChild(Node* child);
     void registerWithStage();
 
@@ -189,6 +198,11 @@ private:
     std::string name_;
     std::vector<RefPtr<Action>> actions_;
     std::vector<Timer> timers_;
+    bool inActive_ = false;          // listed in the stage's active nodes
+    bool steppingActions_ = false;   // the stage is iterating actions_ (stops only null entries)
+    bool steppingTimers_ = false;    // the stage is iterating timers_ (cancels only mark)
+    bool actionsHaveHoles_ = false;
+    unsigned listeners_ = 0;         // listeners registered on this node
 };
 
 }  // namespace engine

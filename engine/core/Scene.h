@@ -40,6 +40,8 @@ public:
 private:
     float duration_ = 0;
     float elapsed_ = 0;
+    double elapsedExact_ = 0;
+    bool finished_ = false;       // over: onExit leaves the incoming scene running
     Scene* outgoing_ = nullptr;   // retained
     Scene* incoming_ = nullptr;   // retained
 };

@@ -135,12 +135,26 @@ public:
 
     // Internal: nodes with actions or timers register here while they run.
     void registerActive(Node* node);
+    // Internal: the first step that advances a timer scheduled now. Timers scheduled before a
+    // step or in its input phase count that step's time; ones scheduled later in a step (from a
+    // timer, an action's call step) start counting at the next step.
+    uint64_t firstStepForNewTimer() const;
+    // Number of nodes currently listed as having actions, timers or updates (inspection).
+    std::size_t activeNodeCount() const { return active_.size(); }
 
 private:
     Stage() = default;
     void applyPending();
     void enterScene(Scene* s);
     void stepTimersAndActions(float dt);
+    void dispatchInput();
+    void finishFade();
+    void drawFrame();
+    void finishCaptures();
+    std::vector<Node*> inputRoots() const;
+
+    enum class Phase { Idle, Posted, Input, Timers, Actions, Late };
+    Phase phase_ = Phase::Idle;
 
     std::unique_ptr<View> view_;
     std::function<std::unique_ptr<View>(const std::string&)> viewFactory_;
@@ -173,6 +187,9 @@ private:
     std::vector<Capture> captures_;
     std::string writable_ = ".";
     std::vector<RefPtr<Node>> active_;
+    std::vector<RefPtr<Node>> retiring_;          // scratch: nodes leaving active_
+    std::vector<QueuedInput> inputBatch_;         // scratch: the input of this step
+    std::vector<std::function<void()>> postedBatch_;
 };
 
 }  // namespace engine

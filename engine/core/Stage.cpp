@@ -1,0 +1,445 @@
+// Stage.cpp - the frame loop: posted tasks, input, timers, actions, fades, replacement, drawing,
+// captures, autorelease.
+//
+// Sections: view; singleton and reset; scenes; the frame; input; drawing; captures; threads.
+#include "engine/core/Stage.h"
+
+#include <algorithm>
+
+#include "engine/core/Action.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-6;
+}
+
+// ---------------------------------------------------------------- view
+
+void View::setDesignResolutionSize(float w, float h, ResolutionPolicy) {
+    if (w > 0 && h > 0) design_ = {w, h};
+}
+
+Vec2 View::framePointToView(Vec2 pixel) const {
+    const float fw = frame_.width > 0 ? frame_.width : design_.width;
+    const float fh = frame_.height > 0 ? frame_.height : design_.height;
+    return {pixel.x * design_.width / fw, pixel.y * design_.height / fh};
+}
+
+// ---------------------------------------------------------------- singleton and reset
+
+Stage& Stage::shared() {
+    // Never destroyed: node destructors reach the stage, and static teardown order is unknown.
+    static Stage* stage = new Stage;
+    return *stage;
+}
+
+void Stage::reset() {
+    phase_ = Phase::Idle;
+    pending_ = RefPtr<Scene>();
+    pendingFade_ = -1;
+    if (running_) {
+        RefPtr<Scene> old = std::move(running_);
+        running_ = RefPtr<Scene>();
+        if (old->isRunning()) old->onExit();
+    }
+    if (overlay_) {
+        RefPtr<Node> old = std::move(overlay_);
+        overlay_ = RefPtr<Node>();
+        if (old->isRunning()) old->onExit();
+    }
+    replaceHook_ = nullptr;
+    input_.clear();
+    touches_.clear();
+    {
+        std::lock_guard<std::mutex> lock(postedMutex_);
+        posted_.clear();
+    }
+    captures_.clear();
+    for (auto& n : active_) n->inActive_ = false;
+    active_.clear();
+    drawList_.clear();
+    AutoreleasePool::instance().drain();
+    dispatcher_.removeAll();
+    AutoreleasePool::instance().drain();
+    frame_ = 0;
+    time_ = 0;
+    stopped_ = false;
+    interval_ = 1.0 / 60.0;
+}
+
+Size Stage::getDesignSize() const { return view_ ? view_->getDesignResolutionSize() : Size{768, 1024}; }
+
+void Stage::createView(const std::string& title) {
+    view_ = viewFactory_ ? viewFactory_(title) : std::make_unique<View>(title);
+    if (!view_) view_ = std::make_unique<View>(title);
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Stage::runWithScene(Scene* scene) {
+    if (!scene) return;
+    if (running_) {
+        replaceScene(scene);
+        return;
+    }
+    running_ = scene;
+    enterScene(scene);
+}
+
+void Stage::enterScene(Scene* s) {
+    if (s && !s->isRunning()) s->onEnter();
+}
+
+void Stage::replaceScene(Scene* scene) {
+    if (!scene) return;
+    pending_ = scene;
+    pendingFade_ = -1;
+}
+
+void Stage::replaceScene(Scene* scene, float fadeSeconds) {
+    if (!scene) return;
+    pending_ = scene;
+    pendingFade_ = fadeSeconds;
+}
+
+Scene* Stage::getRunningScene() const { return running_.get(); }
+
+TransitionFade* Stage::activeFade() const { return dynamic_cast<TransitionFade*>(running_.get()); }
+
+Scene* Stage::getTargetScene() const {
+    if (pending_) return pending_.get();
+    if (TransitionFade* f = activeFade()) return f->incoming();
+    return running_.get();
+}
+
+void Stage::setOverlay(Node* overlay) {
+    if (overlay_.get() == overlay) return;
+    RefPtr<Node> old = std::move(overlay_);
+    overlay_ = overlay;
+    if (old && old->isRunning()) old->onExit();
+    if (overlay && !overlay->isRunning()) overlay->onEnter();
+}
+
+// A request made while a fade runs waits until the fade is over and then replaces the fade's
+// target (input cannot make one during a fade, but timers and actions can).
+void Stage::applyPending() {
+    if (!pending_ || activeFade()) return;
+    RefPtr<Scene> next = std::move(pending_);
+    pending_ = RefPtr<Scene>();
+    const float fade = pendingFade_;
+    pendingFade_ = -1;
+    if (next.get() == running_.get()) return;   // already the running scene
+    if (!running_) {
+        running_ = next;
+        enterScene(next.get());
+        if (replaceHook_) replaceHook_(next.get());
+        return;
+    }
+    if (fade > 0) {
+        RefPtr<TransitionFade> f(TransitionFade::create(fade, running_.get(), next.get()));
+        if (!f) return;
+        running_ = f.get();
+        f->onEnter();   // enters the incoming scene; the outgoing one keeps running
+        if (replaceHook_) replaceHook_(f.get());
+        return;
+    }
+    RefPtr<Scene> old = running_;
+    running_ = next;
+    if (old->isRunning()) old->onExit();
+    enterScene(next.get());
+    if (replaceHook_) replaceHook_(next.get());
+}
+
+void Stage::finishFade() {
+    RefPtr<TransitionFade> fade(activeFade());
+    if (!fade) return;
+    RefPtr<Scene> in(fade->incoming());
+    // The fade's onExit takes the outgoing scene out of the running tree and leaves the incoming
+    // one running.
+    if (fade->isRunning()) fade->onExit();
+    running_ = in;
+    if (replaceHook_ && in) replaceHook_(in.get());
+    // `fade` goes now, and with it the last reference to the outgoing scene.
+}
+
+// ---------------------------------------------------------------- the frame
+
+uint64_t Stage::firstStepForNewTimer() const {
+    switch (phase_) {
+        case Phase::Posted:
+        case Phase::Input:
+            return frame_;
+        default:
+            return frame_ + 1;
+    }
+}
+
+void Stage::registerActive(Node* node) {
+    if (!node || node->inActive_) return;
+    node->inActive_ = true;
+    active_.emplace_back(node);
+}
+
+void Stage::step(float dt) {
+    if (stopped_) return;
+    if (dt < 0) dt = 0;
+    ++frame_;
+    time_ += dt;
+
+    phase_ = Phase::Posted;
+    {
+        std::lock_guard<std::mutex> lock(postedMutex_);
+        postedBatch_.swap(posted_);
+    }
+    for (auto& fn : postedBatch_)
+        if (fn) fn();
+    postedBatch_.clear();
+
+    phase_ = Phase::Input;
+    dispatchInput();
+
+    stepTimersAndActions(dt);
+
+    phase_ = Phase::Late;
+    if (TransitionFade* f = activeFade()) {
+        if (f->advance(dt)) finishFade();
+    }
+    applyPending();
+
+    drawFrame();
+    finishCaptures();
+
+    // Nodes that left the running tree or have nothing left to do leave the active list.
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < active_.size(); ++r) {
+        Node* n = active_[r].get();
+        const bool keep = n->running_ && (!n->actions_.empty() || !n->timers_.empty() || n->updateScheduled_);
+        if (keep) {
+            if (w != r) active_[w] = std::move(active_[r]);
+            ++w;
+        } else {
+            n->inActive_ = false;
+            retiring_.push_back(std::move(active_[r]));
+        }
+    }
+    active_.resize(w);
+    retiring_.clear();
+
+    AutoreleasePool::instance().drain();
+    phase_ = Phase::Idle;
+}
+
+void Stage::stepTimersAndActions(float dt) {
+    phase_ = Phase::Timers;
+    const uint64_t now = frame_;
+    for (std::size_t i = 0; i < active_.size(); ++i) {
+        Node* n = active_[i].get();
+        if (!n->running_ || n->timers_.empty()) continue;
+        RefPtr<Node> keep(n);
+        n->steppingTimers_ = true;
+        for (std::size_t k = 0; k < n->timers_.size(); ++k) {
+            Node::Timer& t = n->timers_[k];
+            if (t.cancelled || t.firstStep > now) continue;
+            t.remaining -= dt;
+            if (t.remaining <= kTimeEpsilon) {
+                t.cancelled = true;   // no longer pending: its callback may schedule the key again
+                std::function<void()> fn = std::move(t.fn);
+                if (fn) fn();
+                if (!n->running_) break;
+            }
+        }
+        n->steppingTimers_ = false;
+        n->compactTimers();
+    }
+
+    phase_ = Phase::Actions;
+    for (std::size_t i = 0; i < active_.size(); ++i) {
+        Node* n = active_[i].get();
+        if (!n->running_ || n->actions_.empty()) continue;
+        n->steppingActions_ = true;
+        for (std::size_t k = 0; k < n->actions_.size(); ++k) {
+            Action* a = n->actions_[k].get();
+            if (!a) continue;
+            if (!a->isDone()) {
+                RefPtr<Action> hold(a);   // a call step may stop (and release) it
+                a->advance(dt);
+                if (!n->running_) break;
+                if (!a->isDone()) continue;
+            }
+            // Entries never move while stepping: stops only clear them.
+            if (n->actions_[k].get() == a) {
+                n->actions_[k] = RefPtr<Action>();
+                n->actionsHaveHoles_ = true;
+            }
+        }
+        n->steppingActions_ = false;
+        n->compactActions();
+    }
+
+    for (std::size_t i = 0; i < active_.size(); ++i) {
+        Node* n = active_[i].get();
+        if (n->running_ && n->updateScheduled_) n->update(dt);
+    }
+}
+
+// ---------------------------------------------------------------- input
+
+Vec2 Stage::convertToGL(Vec2 viewPoint) const { return {viewPoint.x, getDesignSize().height - viewPoint.y}; }
+
+Vec2 Stage::convertToView(Vec2 glPoint) const { return {glPoint.x, getDesignSize().height - glPoint.y}; }
+
+void Stage::queueTouches(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& idsAndViewPoints) {
+    if (idsAndViewPoints.empty()) return;
+    QueuedInput in{};
+    in.isKey = false;
+    in.phase = phase;
+    in.touches = idsAndViewPoints;
+    input_.push_back(std::move(in));
+}
+
+void Stage::queueKey(KeyCode key, bool pressed) {
+    QueuedInput in{};
+    in.isKey = true;
+    in.key = key;
+    in.pressed = pressed;
+    input_.push_back(std::move(in));
+}
+
+std::vector<Node*> Stage::inputRoots() const {
+    std::vector<Node*> roots;
+    if (running_) roots.push_back(running_.get());
+    if (overlay_) roots.push_back(overlay_.get());
+    return roots;
+}
+
+void Stage::dispatchInput() {
+    if (input_.empty()) return;
+    inputBatch_.swap(input_);
+    for (QueuedInput& in : inputBatch_) {
+        // No event reaches any scene while a fade runs; it is dropped, not kept for later.
+        const bool deliver = activeFade() == nullptr;
+        if (in.isKey) {
+            if (deliver) dispatcher_.dispatchKey(inputRoots(), in.key, in.pressed);
+            continue;
+        }
+        // Update the touches first (the table may grow), then take stable pointers.
+        for (auto& [id, viewPoint] : in.touches) {
+            const Vec2 p = convertToGL(viewPoint);
+            auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.getId() == id; });
+            if (in.phase == TouchPhase::Began || it == touches_.end()) {
+                if (it != touches_.end()) *it = Touch(id, p);
+                else touches_.emplace_back(id, p);
+            } else {
+                it->moveTo(p);
+            }
+        }
+        std::vector<Touch*> list;
+        list.reserve(in.touches.size());
+        for (auto& [id, viewPoint] : in.touches) {
+            for (Touch& t : touches_)
+                if (t.getId() == id) { list.push_back(&t); break; }
+        }
+        if (deliver) dispatcher_.dispatchTouches(inputRoots(), in.phase, list);
+        if (in.phase == TouchPhase::Ended || in.phase == TouchPhase::Cancelled) {
+            for (auto& [id, viewPoint] : in.touches) {
+                touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+                                              [&](const Touch& t) { return t.getId() == id; }),
+                               touches_.end());
+            }
+        }
+    }
+    inputBatch_.clear();
+}
+
+// ---------------------------------------------------------------- drawing
+
+namespace {
+
+void sortRangeByGlobalZ(std::vector<DrawCommand>& cmds, std::size_t begin) {
+    auto first = cmds.begin() + static_cast<std::ptrdiff_t>(begin);
+    auto less = [](const DrawCommand& a, const DrawCommand& b) { return a.globalZ < b.globalZ; };
+    if (std::is_sorted(first, cmds.end(), less)) return;
+    std::stable_sort(first, cmds.end(), less);
+}
+
+void walk(Node* node, const AffineTransform& parentWorld, const DrawContext& ctx, DrawList& out) {
+    if (!node->isVisible()) return;
+    const AffineTransform world = parentWorld * node->getNodeToParentTransform();
+    const std::vector<Node*>& kids = node->sortedChildren();
+    if (kids.empty()) {
+        node->draw(out, world, ctx);
+        return;
+    }
+    DrawContext childCtx = ctx;
+    node->adjustChildContext(childCtx, world);
+    std::size_t i = 0;
+    for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) walk(kids[i], world, childCtx, out);
+    node->draw(out, world, ctx);
+    for (; i < kids.size(); ++i) walk(kids[i], world, childCtx, out);
+}
+
+}  // namespace
+
+void Stage::buildDrawList(Node* root, DrawList& out) const {
+    if (!root) return;
+    std::vector<DrawCommand>& cmds = out.commands();
+    const std::size_t begin = cmds.size();
+    if (auto* fade = dynamic_cast<TransitionFade*>(root)) {
+        if (Scene* shown = fade->shownScene()) walk(shown, AffineTransform{}, DrawContext{}, out);
+        sortRangeByGlobalZ(cmds, begin);
+        DrawCommand black;
+        black.image = nullptr;
+        const Size ds = getDesignSize();
+        black.transform = AffineTransform{};
+        black.source = Rect(0, 0, ds.width, ds.height);
+        black.color = Color4B{0, 0, 0, fade->blackness()};
+        out.add(black);
+        return;
+    }
+    walk(root, AffineTransform{}, DrawContext{}, out);
+    sortRangeByGlobalZ(cmds, begin);
+}
+
+void Stage::drawFrame() {
+    drawList_.clear();
+    if (running_) buildDrawList(running_.get(), drawList_);
+    if (overlay_) buildDrawList(overlay_.get(), drawList_);
+}
+
+// ---------------------------------------------------------------- captures
+
+void Stage::captureScreen(std::function<void(bool, const std::string&)> done, const std::string& path) {
+    std::string full = path;
+    if (full.empty() || full.front() != '/') {
+        const std::string dir = writable_.empty() ? "." : writable_;
+        full = dir.back() == '/' ? dir + full : dir + "/" + full;
+    }
+    captures_.push_back({std::move(done), std::move(full)});
+}
+
+void Stage::finishCaptures() {
+    if (captures_.empty()) return;
+    std::vector<Capture> batch;
+    batch.swap(captures_);
+    for (Capture& c : batch) {
+        FrameCapturer* cap = Platform::shared().frameCapturer();
+        const bool ok = cap && cap->capture(drawList_, c.path);
+        if (!ok) ENGINE_WARN("screen capture to %s failed", c.path.c_str());
+        if (c.done) c.done(ok, c.path);
+    }
+}
+
+// ---------------------------------------------------------------- threads
+
+void Stage::postToMainThread(std::function<void()> fn) {
+    if (!fn) return;
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    posted_.push_back(std::move(fn));
+}
+
+}  // namespace engine
