@@ -35,7 +35,7 @@ enum class ReadResult { Good, Missing, Bad };
 ReadResult readSmallFile(const std::string& path, std::size_t cap, std::string& out, std::string& why) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::Missing;
+        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;   // no such file or folder
         why = std::strerror(errno);
         return ReadResult::Bad;
     }

@@ -1,0 +1,478 @@
+// The persisted store: round trips, damaged files and the fallback copy, unwritable folders, the
+// folder rules, and flushes cut short by SIGKILL.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Store.h"
+
+namespace fs = std::filesystem;
+using engine::Log;
+using engine::Store;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "veltroma-store-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+uint32_t crc32(const std::string& data) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char ch : data) {
+        c ^= ch;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string withEndLine(const std::string& body, int count) {
+    char end[48];
+    std::snprintf(end, sizeof end, "end %d %08x\n", count, crc32(body));
+    return body + end;
+}
+
+bool parses(const std::string& path) {
+    std::map<std::string, Store::Value> v;
+    return Store::parse(readFile(path), v);
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::instance().clear();
+        Log::instance().setQuiet(true);
+    }
+    std::size_t warnings() const { return Log::instance().warningCount(); }
+    TempDir dir;
+};
+
+// ---- round trip
+
+TEST_F(StoreTest, ValuesSurviveAFlushAndAReopen) {
+    struct Case { std::string key; Store::Value value; };
+    const Case cases[] = {
+        {"isMusicOn", true},
+        {"isSoundOn", false},
+        {"isReviewCancle", 2},
+        {"int min", std::numeric_limits<int>::min()},
+        {"int max", std::numeric_limits<int>::max()},
+        {"AdScaleRatio", 0.914f},
+        {"tiny", std::numeric_limits<float>::denorm_min()},
+        {"negative", -1234.5678f},
+        {"a key with spaces and = signs", 7},
+        {"line\nbreak in a key", 1.5f},
+        {"", true},
+        {"\xc3\xa9t\xc3\xa9", 3},
+    };
+    Store a;
+    a.open(dir.path());
+    for (const Case& c : cases) {
+        if (auto* b = std::get_if<bool>(&c.value)) a.setBool(c.key, *b);
+        else if (auto* i = std::get_if<int>(&c.value)) a.setInt(c.key, *i);
+        else a.setFloat(c.key, std::get<float>(c.value));
+    }
+    ASSERT_TRUE(a.flush());
+
+    Store b;
+    b.open(dir.path());
+    EXPECT_EQ(b.values(), a.values());
+    EXPECT_EQ(b.getFloat("AdScaleRatio"), 0.914f);   // exactly the same float
+    EXPECT_EQ(warnings(), 0u);
+    EXPECT_EQ(readFile(b.filePath()).rfind("veltroma-store 1\n", 0), 0u);
+}
+
+TEST_F(StoreTest, MissingKeysReadAsTheDefaultsOrTheGivenFallback) {
+    Store s;
+    s.open(dir.path());
+    EXPECT_FALSE(s.getBool("isGameLaunchFirstTime"));
+    EXPECT_EQ(s.getInt("isReviewCancle"), 0);
+    EXPECT_EQ(s.getFloat("AdScaleRatio"), 0.0f);
+    EXPECT_EQ(s.getInt("x", 5), 5);
+    EXPECT_FALSE(s.has("x"));
+    EXPECT_EQ(warnings(), 0u);   // a first run (no file at all) is not worth a warning
+}
+
+TEST_F(StoreTest, AWriteReplacesTheValueAndItsType) {
+    Store s;
+    s.open(dir.path());
+    s.setInt("k", 3);
+    s.setFloat("k", 0.5f);
+    ASSERT_TRUE(s.flush());
+    Store t;
+    t.open(dir.path());
+    ASSERT_EQ(t.values().size(), 1u);
+    EXPECT_EQ(t.getFloat("k"), 0.5f);
+    EXPECT_EQ(t.getInt("k"), 0);
+    EXPECT_TRUE(t.getBool("k"));
+}
+
+TEST_F(StoreTest, OpenDropsWhatWasInMemory) {
+    Store s;
+    s.open(dir.path());
+    s.setInt("unsaved", 1);
+    s.open(dir.path());
+    EXPECT_FALSE(s.has("unsaved"));
+}
+
+TEST_F(StoreTest, AStoreThatWasNeverOpenedKeepsValuesInMemoryWithoutAWarning) {
+    Store s;
+    s.setBool("isMusicOn", true);
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(s.flushCount(), 1);
+    EXPECT_TRUE(s.getBool("isMusicOn"));
+    EXPECT_EQ(warnings(), 0u);
+}
+
+// ---- damaged files
+
+std::string goodFile() {
+    std::map<std::string, Store::Value> v{{"isMusicOn", true}, {"isReviewCancle", 1}, {"AdScaleRatio", 1.0f}};
+    return Store::serialize(v);
+}
+
+TEST_F(StoreTest, ADamagedFileReadsAsEmptyWithOneWarningAndIsReplacedAtTheNextFlush) {
+    const std::string good = goodFile();
+    std::string flipped = good;
+    flipped[flipped.find("isReviewCancle 1") + 15] = '2';   // a changed value: the checksum fails
+    struct Case { const char* name; std::string text; };
+    const Case cases[] = {
+        {"empty", ""},
+        {"header only", "veltroma-store 1\n"},
+        {"cut in the middle", good.substr(0, good.size() / 2)},
+        {"cut before the last newline", good.substr(0, good.size() - 1)},
+        {"a changed value", flipped},
+        {"garbage", std::string("\x00\xff\x13garbage\n\n", 12)},
+        {"another program's file", "[settings]\nisMusicOn=true\n"},
+        {"bytes after the end line", good + "x"},
+        {"oversized", good + std::string(Store::kMaxFileSize, ' ')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        writeFile(d.file("store.dat"), c.text);
+        Log::instance().clear();
+        Store s;
+        s.open(d.path());
+        EXPECT_TRUE(s.values().empty());
+        EXPECT_EQ(warnings(), 1u);
+        s.setInt("isReviewCancle", 2);
+        ASSERT_TRUE(s.flush());
+        EXPECT_TRUE(parses(d.file("store.dat")));
+        Store again;
+        again.open(d.path());
+        EXPECT_EQ(again.getInt("isReviewCancle"), 2);
+        EXPECT_EQ(warnings(), 1u);   // no new warning once replaced
+    }
+}
+
+TEST_F(StoreTest, AFolderWhereTheFileShouldBeIsDamageNotACrash) {
+    fs::create_directory(dir.file("store.dat"));
+    Store s;
+    s.open(dir.path());
+    EXPECT_TRUE(s.values().empty());
+    EXPECT_EQ(warnings(), 1u);
+}
+
+TEST_F(StoreTest, ParseRefusesWhatIsNotExactlyAStoreFile) {
+    const std::string good = goodFile();
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    const std::string texts[] = {
+        replaced("veltroma-store 1", "veltroma-store 2"),
+        replaced("end 3", "end 2"),
+        replaced("end 3", "end 03"),
+        replaced("i 14 isReviewCancle", "i 15 isReviewCancle"),
+        replaced("i 14", "x 14"),
+        good.substr(0, good.size() - 2) + "G\n",   // not a hex digit
+    };
+    for (const std::string& t : texts) {
+        std::map<std::string, Store::Value> out{{"kept", 1}};
+        EXPECT_FALSE(Store::parse(t, out)) << t;
+        EXPECT_EQ(out.size(), 1u);
+    }
+    // A duplicated key is refused even with a checksum that matches; two keys of that shape are fine.
+    std::map<std::string, Store::Value> out;
+    EXPECT_TRUE(Store::parse(withEndLine("veltroma-store 1\nb 1 k 1\nb 1 j 0\n", 2), out));
+    EXPECT_FALSE(Store::parse(withEndLine("veltroma-store 1\nb 1 k 1\nb 1 k 0\n", 2), out));
+}
+
+// ---- the fallback copy
+
+TEST_F(StoreTest, ADamagedFileFallsBackToThePreviousGoodOne) {
+    Store s;
+    s.open(dir.path());
+    s.setInt("n", 1);
+    ASSERT_TRUE(s.flush());
+    s.setInt("n", 2);
+    ASSERT_TRUE(s.flush());   // store.dat.bak now holds n = 1
+    writeFile(dir.file("store.dat"), "");
+
+    Store t;
+    t.open(dir.path());
+    EXPECT_EQ(t.getInt("n"), 1);
+    EXPECT_EQ(warnings(), 1u);
+}
+
+TEST_F(StoreTest, ADamagedFileNeverReplacesAGoodFallback) {
+    Store s;
+    s.open(dir.path());
+    s.setInt("n", 1);
+    ASSERT_TRUE(s.flush());
+    s.setInt("n", 2);
+    ASSERT_TRUE(s.flush());
+    writeFile(dir.file("store.dat"), "garbage");
+
+    Store t;
+    t.open(dir.path());   // falls back to n = 1
+    t.setInt("n", 3);
+    ASSERT_TRUE(t.flush());
+    // The flush did not copy the garbage over the fallback: damage store.dat again.
+    writeFile(dir.file("store.dat"), "garbage");
+    Store u;
+    u.open(dir.path());
+    EXPECT_EQ(u.getInt("n"), 1);
+
+    // Once store.dat is good again, the next flush keeps it as the fallback.
+    u.setInt("n", 4);
+    ASSERT_TRUE(u.flush());   // store.dat = 4 (the garbage is not kept)
+    u.setInt("n", 5);
+    ASSERT_TRUE(u.flush());   // store.dat = 5, fallback = 4
+    writeFile(dir.file("store.dat"), "");
+    Store v;
+    v.open(dir.path());
+    EXPECT_EQ(v.getInt("n"), 4);
+}
+
+TEST_F(StoreTest, BothFilesDamagedGivesAnEmptyStoreWithOneWarning) {
+    writeFile(dir.file("store.dat"), "bad");
+    writeFile(dir.file("store.dat.bak"), "worse");
+    Store s;
+    s.open(dir.path());
+    EXPECT_TRUE(s.values().empty());
+    EXPECT_EQ(warnings(), 1u);
+}
+
+TEST_F(StoreTest, AMissingMainFileWithAGoodFallbackUsesItWithAWarning) {
+    writeFile(dir.file("store.dat.bak"), goodFile());
+    Store s;
+    s.open(dir.path());
+    EXPECT_EQ(s.getInt("isReviewCancle"), 1);
+    EXPECT_EQ(warnings(), 1u);
+}
+
+TEST_F(StoreTest, ALeftoverTempFileIsIgnored) {
+    Store s;
+    s.open(dir.path());
+    s.setInt("n", 1);
+    ASSERT_TRUE(s.flush());
+    writeFile(dir.file("store.dat.tmp"), "half a fl");
+    Store t;
+    t.open(dir.path());
+    EXPECT_EQ(t.getInt("n"), 1);
+    EXPECT_EQ(warnings(), 0u);
+    t.setInt("n", 2);
+    EXPECT_TRUE(t.flush());
+    EXPECT_FALSE(fs::exists(dir.file("store.dat.tmp")));
+}
+
+// ---- folders that cannot be written
+
+TEST_F(StoreTest, AnUncreatableFolderKeepsValuesInMemoryAndWarnsOnce) {
+    writeFile(dir.file("a-file"), "x");
+    Store s;
+    s.open(dir.file("a-file") + "/veltroma");   // a folder below a plain file can never be made
+    s.setBool("isMusicOn", true);
+    EXPECT_FALSE(s.flush());
+    s.setBool("isSoundOn", true);
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(warnings(), 1u);
+    EXPECT_TRUE(s.getBool("isMusicOn"));
+    EXPECT_TRUE(s.getBool("isSoundOn"));
+    EXPECT_EQ(s.flushCount(), 2);
+}
+
+TEST_F(StoreTest, AReadOnlyFolderKeepsValuesInMemoryAndWarnsOnce) {
+    // Permission bits do not stop root; /proc/self is a folder nobody can create files in.
+    std::string folder = dir.path();
+    if (::geteuid() == 0) folder = "/proc/self";
+    else ::chmod(folder.c_str(), 0500);
+    Store s;
+    s.open(folder);
+    EXPECT_EQ(warnings(), 0u);
+    s.setInt("isReviewCancle", 1);
+    EXPECT_FALSE(s.flush());
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(warnings(), 1u);
+    EXPECT_EQ(s.getInt("isReviewCancle"), 1);
+}
+
+TEST_F(StoreTest, TheFolderIsCreatedAtTheFirstFlush) {
+    std::string nested = dir.file("a/b/veltroma");
+    Store s;
+    s.open(nested);
+    EXPECT_FALSE(fs::exists(nested));
+    s.setInt("n", 1);
+    ASSERT_TRUE(s.flush());
+    EXPECT_TRUE(parses(nested + "/store.dat"));
+}
+
+// ---- where the folder is
+
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const char* name) : name_(name) {
+        if (const char* v = std::getenv(name)) old_ = v;
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    void set(const char* v) {
+        if (v) ::setenv(name_, v, 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(StoreFolder, EnvironmentDecidesTheDataFolder) {
+    ScopedEnv data("VELTROMA_DATA_DIR"), xdg("XDG_DATA_HOME"), home("HOME");
+    struct Case { const char* data; const char* xdg; const char* home; const char* expected; };
+    const Case cases[] = {
+        {"/d/here", "/x", "/h", "/d/here"},
+        {nullptr, "/x", "/h", "/x/veltroma"},
+        {"", "/x", "/h", "/x/veltroma"},
+        {nullptr, "relative/x", "/h", "/h/.local/share/veltroma"},   // relative XDG paths are ignored
+        {nullptr, nullptr, "/h", "/h/.local/share/veltroma"},
+    };
+    for (const Case& c : cases) {
+        data.set(c.data);
+        xdg.set(c.xdg);
+        home.set(c.home);
+        EXPECT_EQ(Store::defaultDataDir(), c.expected);
+    }
+}
+
+// ---- killed in the middle of flushes
+
+// A state whose parts can be checked against each other: a file that mixes two flushes, or misses
+// part of one, fails the check.
+void writeState(Store& s, int n) {
+    s.setInt("counter", n);
+    s.setInt("twice", 2 * n);
+    s.setFloat("half", static_cast<float>(n) * 0.5f);
+    s.setBool("odd", n % 2 != 0);
+    for (int k = 0; k < 8; ++k) s.setInt("padding key " + std::to_string(k), n);
+}
+
+void checkState(const std::map<std::string, Store::Value>& v, int& counter) {
+    ASSERT_TRUE(v.count("counter"));
+    int n = std::get<int>(v.at("counter"));
+    EXPECT_EQ(std::get<int>(v.at("twice")), 2 * n);
+    EXPECT_EQ(std::get<float>(v.at("half")), static_cast<float>(n) * 0.5f);
+    EXPECT_EQ(std::get<bool>(v.at("odd")), n % 2 != 0);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(std::get<int>(v.at("padding key " + std::to_string(k))), n);
+    counter = n;
+}
+
+TEST(StoreCrash, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
+    Log::instance().setQuiet(true);
+    TempDir dir;
+    const bool longRun = std::getenv("VELTROMA_LONG_TESTS") && std::string(std::getenv("VELTROMA_LONG_TESTS")) == "1";
+    const int trials = longRun ? 3000 : 250;
+    {
+        Store s;
+        s.open(dir.path());
+        writeState(s, 0);
+        ASSERT_TRUE(s.flush());
+    }
+    std::mt19937 rng(20240611);
+    int last = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Store s;
+            s.open(dir.path());
+            int n = s.getInt("counter");
+            for (;;) {
+                writeState(s, ++n);
+                s.flush();
+            }
+        }
+        ::usleep(static_cast<useconds_t>(rng() % 6000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        // The main file itself is complete: no fallback needed.
+        std::map<std::string, Store::Value> v;
+        ASSERT_TRUE(Store::parse(readFile(dir.file("store.dat")), v)) << "trial " << trial;
+        int n = -1;
+        checkState(v, n);
+        ASSERT_GE(n, last) << "trial " << trial;   // never an older state than one already seen
+        last = n;
+        if (fs::exists(dir.file("store.dat.bak"))) {
+            std::map<std::string, Store::Value> b;
+            ASSERT_TRUE(Store::parse(readFile(dir.file("store.dat.bak")), b)) << "trial " << trial;
+        }
+    }
+    Log::instance().clear();
+    Store s;
+    s.open(dir.path());
+    EXPECT_EQ(s.getInt("counter"), last);
+    EXPECT_EQ(Log::instance().warningCount(), 0u);
+    EXPECT_GT(last, 0);   // flushes did complete between the kills
+    ::testing::Test::RecordProperty("flushes_seen", last);
+}
+
+}  // namespace
