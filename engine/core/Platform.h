@@ -44,6 +44,8 @@ public:
     static Platform& shared();
     void setUrlOpener(std::unique_ptr<UrlOpener> o) { url_ = std::move(o); }
     UrlOpener* urlOpener() { return url_.get(); }
+    // Hands the installed opener over (the platform keeps none), so a wrapper can own it.
+    std::unique_ptr<UrlOpener> takeUrlOpener() { return std::move(url_); }
     void openUrl(const std::string& url);
     void setFrameCapturer(std::unique_ptr<FrameCapturer> c) { capturer_ = std::move(c); }
     FrameCapturer* frameCapturer() { return capturer_.get(); }
