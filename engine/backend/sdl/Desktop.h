@@ -37,7 +37,8 @@ struct DesktopOptions {
 //   3. every frame: input into the stage (mouse = touch 0, fingers, Escape / Android back = the back
 //      key, F11 = fullscreen), background / foreground hooks on minimise / restore, Stage::step with
 //      the measured time (at most 0.1 s), the draw list drawn with SDL_RenderGeometry, present;
-//   4. on close: flushes the store, removes the view, restores null audio and shuts SDL down.
+//   4. on close (or when afterFrame returns false): flushes the store, puts the null audio backend
+//      back and shuts SDL down; the stage keeps its (plain) view and scenes.
 // Returns 0 after a normal close, 1 when SDL or the window could not be started or launch failed.
 int runDesktop(Application& app, const DesktopOptions& options = {});
 

@@ -1,0 +1,56 @@
+// SdlInput.h - SDL events to stage input.
+//
+// The mouse's left button is touch 0; each SDL finger is a touch of its own (ids 1, 2, ... handed
+// out while the finger is down). Finger events of one phase that arrive together (one poll of the
+// event queue) become one touch event with several touches. Mouse events that SDL makes up from
+// touches are ignored, so a finger is never counted twice. Points go from window coordinates to
+// drawable pixels (high-DPI windows have more pixels than coordinates) and then through the view's
+// exact fit into design units.
+//
+// Keys: Escape and the Android back key are the back key; B is KeyCode::B; F11 toggles fullscreen
+// (and is not forwarded); every other key is KeyCode::Other. Key repeats are dropped.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Events.h"
+#include "engine/core/Geometry.h"
+
+union SDL_Event;
+
+namespace engine {
+
+class Stage;
+
+class SdlInput {
+public:
+    // What the window driver has to do about an event, besides the input queued on the stage.
+    enum class Action { None, Quit, Background, Foreground, ToggleFullscreen, Resized };
+
+    // The window's size in screen coordinates and its drawable size in pixels.
+    void setSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
+
+    // Queues the event's input on the stage (finger events may wait for flush()).
+    Action handle(const SDL_Event& event, Stage& stage);
+    // Queues the finger events gathered so far as one touch event.
+    void flush(Stage& stage);
+
+    bool mouseDown() const { return mouseDown_; }
+    std::size_t fingersDown() const { return fingers_.size(); }
+
+private:
+    Vec2 windowToView(float x, float y, Stage& stage) const;
+    Vec2 normalizedToView(float x, float y, Stage& stage) const;
+    int touchIdFor(int64_t finger, bool allocate);
+
+    int winW_ = 0, winH_ = 0, drawW_ = 0, drawH_ = 0;
+    bool mouseDown_ = false;
+    std::vector<std::pair<int64_t, int>> fingers_;   // SDL finger id -> touch id
+    bool batching_ = false;
+    TouchPhase batchPhase_ = TouchPhase::Began;
+    std::vector<std::pair<int, Vec2>> batch_;
+};
+
+}  // namespace engine
