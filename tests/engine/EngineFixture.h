@@ -1,0 +1,84 @@
+// EngineFixture.h - a fresh stage with a plain view, stepped at 1/60 s, and tiny PNG files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/backend/headless/HeadlessDriver.h"
+#include "engine/core/ImageCache.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Stage.h"
+
+namespace enginetest {
+
+inline uint32_t crc32(const unsigned char* p, std::size_t n) {
+    uint32_t c = 0xffffffffu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+}
+
+// The first 33 bytes of a PNG: signature and a well-formed IHDR chunk. Enough for sizes.
+inline std::vector<unsigned char> pngHeader(uint32_t w, uint32_t h) {
+    std::vector<unsigned char> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    auto put = [&](uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<unsigned char>(v >> s));
+    };
+    put(w);
+    put(h);
+    b.insert(b.end(), {8, 6, 0, 0, 0});
+    put(crc32(b.data() + 12, 17));
+    return b;
+}
+
+inline void writeFile(const std::filesystem::path& p, const std::vector<unsigned char>& bytes) {
+    FILE* f = std::fopen(p.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Stage::shared().reset();
+        engine::Log::instance().clear();
+        engine::Log::instance().setQuiet(true);
+        dir = std::filesystem::temp_directory_path() /
+              ("veltroma-engine-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        engine::ImageCache::shared().clear();
+        engine::ImageCache::shared().setSearchPaths({dir.string()});
+        image("a.png", 100, 50);
+        image("b.png", 20, 30);
+        image("c.png", 7, 9);
+        baseline = engine::Node::liveCount();
+    }
+    void TearDown() override {
+        engine::Stage::shared().reset();
+        EXPECT_EQ(engine::Node::liveCount(), baseline) << "nodes outlived the stage reset";
+        engine::ImageCache::shared().clear();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        engine::Log::instance().setQuiet(false);
+    }
+    void image(const std::string& name, uint32_t w, uint32_t h) { writeFile(dir / name, pngHeader(w, h)); }
+    void step(int n = 1) { driver.stepFrames(n); }
+
+    engine::HeadlessDriver driver;
+    std::filesystem::path dir;
+    std::size_t baseline = 0;
+};
+
+}  // namespace enginetest
