@@ -106,7 +106,9 @@ bool writeDrawListPng(const engine::DrawList& list, const std::string& path) {
 
 GameSession::GameSession(const SessionOptions& options) {
     auto& stage = engine::Stage::shared();
+    stage.startAnimation();
     stage.reset();
+    stage.setView(nullptr);
     resetGlobals();
     resetPlugins();
     CallLog::shared().clear();
@@ -181,7 +183,7 @@ void GameSession::launch() {
     launched_ = true;
 }
 
-void GameSession::startWith(engine::Scene* scene) {
+void GameSession::prepareFirstScene() {
     auto& stage = engine::Stage::shared();
     auto& store = engine::Store::shared();
     app_->initGLContextAttrs();
@@ -207,7 +209,10 @@ void GameSession::startWith(engine::Scene* scene) {
     GameApplication::setMusicStatus(1.0f);
     GameApplication::setSoundStatus(1.0f);
     installBannerSqueeze();
-    stage.runWithScene(scene);
+}
+
+void GameSession::runFirstScene(engine::Scene* scene) {
+    engine::Stage::shared().runWithScene(scene);
     launched_ = true;
 }
 

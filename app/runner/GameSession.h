@@ -88,10 +88,12 @@ public:
 
     // The application's launch through the headless driver: the splash runs as the first scene.
     void launch();
-    // Runs `scene` as the first scene without the splash, after doing what launch does before its
-    // first scene (view, design size, "AdScaleRatio" 1.0, first-launch defaults, music and sound on,
-    // the banner rule).
-    void startWith(engine::Scene* scene);
+    // Instead of launch: does what launch does before its first scene (view, design size,
+    // "AdScaleRatio" 1.0, first-launch defaults, music and sound on, the banner rule)...
+    void prepareFirstScene();
+    // ... then runs `scene` (made after prepareFirstScene, so that it sees the design size) as the
+    // first scene, without the splash.
+    void runFirstScene(engine::Scene* scene);
     bool launched() const { return launched_; }
 
     // ---- time

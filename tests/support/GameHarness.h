@@ -46,7 +46,8 @@ public:
     // an empty store leaves them and the banner rule installed. Returns the scene's layer as T.
     template <class T>
     T* start() {
-        session_->startWith(T::createScene());
+        session_->prepareFirstScene();
+        session_->runFirstScene(T::createScene());
         return layerAs<T>();
     }
 

@@ -1,0 +1,231 @@
+// veltroma - the desktop game, and the headless replay runner.
+//
+//   veltroma                                   the game in a window
+//   veltroma --headless --replay FILE          runs a replay script on the headless stage
+//   veltroma --headless --demo [--out DIR]     plays the built-in demo (a picture of every scene)
+//
+// See --help and docs/replay.md.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/runner/GameSession.h"
+#include "app/runner/ReplayRunner.h"
+#include "app/runner/ReplayScript.h"
+#include "core/CallLog.h"
+#include "core/GameApplication.h"
+#include "engine/backend/sdl/Desktop.h"
+#include "engine/core/Audio.h"
+#include "engine/core/ImageCache.h"
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Random.h"
+#include "engine/core/Stage.h"
+#include "engine/core/Store.h"
+
+#if __has_include("host/desktop/DesktopHost.h")
+#include "host/desktop/DesktopHost.h"
+#define VELTROMA_HAVE_DESKTOP_HOST 1
+#else
+#define VELTROMA_HAVE_DESKTOP_HOST 0
+#endif
+
+namespace {
+
+const char* kUsage =
+    "Usage: veltroma [options]\n"
+    "\n"
+    "  (no option)        play in a window (without a display: the demo, headless)\n"
+    "  --headless         run without a window, 1/60 s a frame, as fast as the CPU allows\n"
+    "  --replay FILE      run the replay script FILE (headless; see docs/replay.md)\n"
+    "  --demo             play the built-in demo: launch to the end of step 4 (headless)\n"
+    "  --out DIR          with --demo or --replay: write a PNG of every scene visited into DIR\n"
+    "  --data-dir DIR     keep the store in DIR (headless default: a fresh temporary folder;\n"
+    "                     windowed default: $VELTROMA_DATA_DIR, $XDG_DATA_HOME/veltroma)\n"
+    "  --seed N           seed of the random generator (headless default: 1)\n"
+    "  --verbose          print the debug traces\n"
+    "  --fullscreen       start the window fullscreen (F11 toggles)\n"
+    "  --banner           the desktop host shows its banner strip (B toggles it)\n"
+    "  --help             this text\n"
+    "\n"
+    "Exit status: 0 done, 1 a run-time failure, 2 a bad option or a bad script line.\n";
+
+struct Options {
+    bool headless = false;
+    bool demo = false;
+    bool verbose = false;
+    bool fullscreen = false;
+    bool banner = false;
+    bool seedGiven = false;
+    uint64_t seed = 1;
+    std::string replay;
+    std::string out;
+    std::string dataDir;
+};
+
+// 0 to go on, otherwise the exit status + 1 (so that --help can end with 0).
+int parseArgs(int argc, char** argv, Options& o) {
+    auto needValue = [&](int& i, const char* name, std::string& into) {
+        if (i + 1 >= argc) {
+            std::cerr << "veltroma: " << name << " needs a value\n" << kUsage;
+            return false;
+        }
+        into = argv[++i];
+        return true;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 1;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--demo") {
+            o.demo = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--banner") {
+            o.banner = true;
+        } else if (a == "--replay") {
+            if (!needValue(i, "--replay", o.replay)) return 3;
+        } else if (a == "--out") {
+            if (!needValue(i, "--out", o.out)) return 3;
+        } else if (a == "--data-dir") {
+            if (!needValue(i, "--data-dir", o.dataDir)) return 3;
+        } else if (a == "--seed") {
+            std::string v;
+            if (!needValue(i, "--seed", v)) return 3;
+            char* end = nullptr;
+            errno = 0;
+            unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+            if (v.empty() || v[0] == '-' || *end != '\0' || errno == ERANGE) {
+                std::cerr << "veltroma: --seed needs a whole number of 0 or more, not '" << v << "'\n";
+                return 3;
+            }
+            o.seed = n;
+            o.seedGiven = true;
+        } else {
+            std::cerr << "veltroma: unknown option '" << a << "'\n" << kUsage;
+            return 3;
+        }
+    }
+    if (o.demo && !o.replay.empty()) {
+        std::cerr << "veltroma: --demo and --replay cannot be used together\n";
+        return 3;
+    }
+    return 0;
+}
+
+// The native entry point's one line, written before the application object is made.
+void entryPointLine() { ENGINE_TRACE("main: native entry point, creating the application"); }
+
+int runHeadless(const Options& o) {
+    ReplayScript script;
+    if (o.demo) {
+        ReplayParseError pe;
+        if (!parseReplayScript(demoScript(), script, pe)) {
+            std::cerr << "veltroma: the built-in demo does not parse: " << pe.text() << "\n";
+            return 1;
+        }
+    } else {
+        std::string error;
+        if (!loadReplayFile(o.replay, script, error)) {
+            std::cerr << o.replay << ": " << error << "\n";
+            return 2;
+        }
+    }
+    if (!o.out.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.out, ec);
+        if (ec) {
+            std::cerr << "veltroma: cannot make the folder '" << o.out << "': " << ec.message() << "\n";
+            return 1;
+        }
+        if (!screenshotsAvailable()) {
+            std::cerr << "veltroma: --out needs the software renderer, which this build lacks\n";
+            return 1;
+        }
+    }
+
+    SessionOptions so;
+    so.dataDir = o.dataDir;
+    so.assetsDir = engine::findAssetsDir();
+    so.seed = o.seed;
+    so.verbose = o.verbose;
+    if (so.assetsDir.empty()) std::cerr << "veltroma: warning: no assets folder found; images are empty\n";
+    GameSession session(so);
+    std::unique_ptr<SceneShots> shots;
+    if (!o.out.empty()) {
+        shots = std::make_unique<SceneShots>(session, o.out);
+        shots->attach();
+    }
+    entryPointLine();
+    session.launch();
+    int status = runReplay(session, script, std::cerr);
+    if (shots) {
+        for (const std::string& path : shots->finish()) std::cout << path << "\n";
+        if (shots->failed()) {
+            std::cerr << "veltroma: some scene pictures could not be written into '" << o.out << "'\n";
+            if (status == 0) status = 1;
+        }
+    }
+    return status;
+}
+
+int runWindowed(const Options& o) {
+    std::string assets = engine::findAssetsDir();
+    if (assets.empty()) std::cerr << "veltroma: warning: no assets folder found; images are empty\n";
+    auto& log = engine::Log::instance();
+    log.setVerbose(o.verbose);
+    engine::ImageCache::shared().setSearchPaths({assets});
+    engine::AudioEngine::shared().setSearchPath(assets);
+    std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir() : o.dataDir;
+    engine::Store::shared().open(dataDir);
+    engine::Stage::shared().setWritablePath(dataDir);
+    engine::Random::shared().seed(o.seedGiven ? o.seed : std::random_device{}());
+    auto& platform = engine::Platform::shared();
+    platform.setUrlOpener(std::make_unique<CallLoggingUrlOpener>(std::make_unique<engine::XdgUrlOpener>()));
+    platform.setFrameCapturer(engine::makeSoftwareCapturer());
+#if VELTROMA_HAVE_DESKTOP_HOST
+    DesktopHostOptions host;
+    host.banner = o.banner;
+    installDesktopHost(host);
+#endif
+    entryPointLine();
+    GameApplication app;
+    engine::DesktopOptions desk;
+    desk.fullscreen = o.fullscreen;
+    return engine::runDesktop(app, desk);
+}
+
+bool haveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (int r = parseArgs(argc, argv, o)) return r == 1 ? 0 : 2;
+
+    if (o.demo || !o.replay.empty()) return runHeadless(o);
+    if (o.headless) {
+        std::cerr << "veltroma: --headless needs --replay FILE or --demo\n";
+        return 2;
+    }
+    if (!haveDisplay()) {
+        std::cout << "No display found: playing the built-in demo headless.\n";
+        o.demo = true;
+        return runHeadless(o);
+    }
+    return runWindowed(o);
+}

@@ -1,0 +1,174 @@
+#include "app/runner/ReplayScript.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+std::string trim(const std::string& s) {
+    const char* ws = " \t\r\f\v";
+    std::size_t b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return "";
+    std::size_t e = s.find_last_not_of(ws);
+    return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> split(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+bool parseNumber(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+struct LineParser {
+    int line;
+    ReplayParseError& error;
+
+    bool fail(std::string message) {
+        error.line = line;
+        error.message = std::move(message);
+        return false;
+    }
+
+    bool points(const std::vector<std::string>& w, std::size_t from, std::vector<engine::Vec2>& out) {
+        std::size_t n = w.size() - from;
+        if (n == 0 || n % 2 != 0) return fail("'" + w[0] + "' needs X Y pairs (got " + std::to_string(n) + " numbers)");
+        if (n / 2 > kMaxTouchPoints)
+            return fail("'" + w[0] + "' takes at most " + std::to_string(kMaxTouchPoints) + " points");
+        for (std::size_t i = from; i < w.size(); i += 2) {
+            double x, y;
+            if (!parseNumber(w[i], x)) return fail("'" + w[i] + "' is not a number");
+            if (!parseNumber(w[i + 1], y)) return fail("'" + w[i + 1] + "' is not a number");
+            out.push_back({static_cast<float>(x), static_cast<float>(y)});
+        }
+        return true;
+    }
+
+    bool noArgs(const std::vector<std::string>& w) {
+        if (w.size() != 1) return fail("'" + w[0] + "' takes no argument");
+        return true;
+    }
+
+    bool parse(const std::string& body, ReplayCommand& c) {
+        std::vector<std::string> w = split(body);
+        const std::string& op = w[0];
+        c.line = line;
+        using K = ReplayCommand::Kind;
+        if (op == "wait") {
+            if (w.size() != 2) return fail("'wait' needs one number of seconds");
+            double s;
+            if (!parseNumber(w[1], s)) return fail("'" + w[1] + "' is not a number");
+            if (s < 0) return fail("'wait' needs a duration of 0 seconds or more");
+            if (s > kMaxWaitSeconds) return fail("'wait' is limited to " + std::to_string(int(kMaxWaitSeconds)) + " seconds");
+            c.kind = K::Wait;
+            c.seconds = s;
+            return true;
+        }
+        if (op == "down" || op == "move" || op == "up") {
+            c.kind = K::Touch;
+            c.phase = op == "down" ? engine::TouchPhase::Began
+                      : op == "move" ? engine::TouchPhase::Moved
+                                     : engine::TouchPhase::Ended;
+            return points(w, 1, c.points);
+        }
+        if (op == "tap") {
+            if (w.size() != 3) return fail("'tap' needs one point: tap X Y");
+            c.kind = K::Tap;
+            return points(w, 1, c.points);
+        }
+        if (op == "key") {
+            if (w.size() != 2 || w[1] != "back") return fail("'key' knows only 'key back'");
+            c.kind = K::BackKey;
+            return true;
+        }
+        if (op == "background") {
+            c.kind = K::Background;
+            return noArgs(w);
+        }
+        if (op == "foreground") {
+            c.kind = K::Foreground;
+            return noArgs(w);
+        }
+        if (op == "host") {
+            if (w.size() == 2 && w[1] == "share-done") { c.kind = K::ShareDone; return true; }
+            if (w.size() == 2 && w[1] == "banner-on") { c.kind = K::BannerOn; return true; }
+            if (w.size() == 2 && w[1] == "banner-off") { c.kind = K::BannerOff; return true; }
+            if (w.size() == 3 && w[1] == "ad") {
+                c.kind = K::AdResult;
+                if (w[2] == "shown") c.ad = AdResult::Shown;
+                else if (w[2] == "none") c.ad = AdResult::None;
+                else if (w[2] == "missing") c.ad = AdResult::Missing;
+                else return fail("'host ad' takes shown, none or missing (got '" + w[2] + "')");
+                return true;
+            }
+            return fail("'host' takes share-done, banner-on, banner-off or ad shown|none|missing");
+        }
+        if (op == "rating") {
+            if (w.size() != 2) return fail("'rating' takes display, decline, rate or later");
+            c.kind = K::Rating;
+            if (w[1] == "display") c.rating = RatingAnswer::Display;
+            else if (w[1] == "decline") c.rating = RatingAnswer::Decline;
+            else if (w[1] == "rate") c.rating = RatingAnswer::Rate;
+            else if (w[1] == "later") c.rating = RatingAnswer::Later;
+            else return fail("'rating' takes display, decline, rate or later (got '" + w[1] + "')");
+            return true;
+        }
+        if (op == "dump" || op == "screenshot") {
+            // The file name is the rest of the line, so it may hold spaces.
+            std::string file = trim(body.substr(op.size()));
+            if (file.empty()) return fail("'" + op + "' needs a file name");
+            c.kind = op == "dump" ? K::Dump : K::Screenshot;
+            c.file = file;
+            return true;
+        }
+        return fail("unknown command '" + op + "'");
+    }
+};
+
+}  // namespace
+
+std::string ReplayParseError::text() const { return "line " + std::to_string(line) + ": " + message; }
+
+bool parseReplayScript(const std::string& text, ReplayScript& out, ReplayParseError& error) {
+    if (text.size() > kMaxScriptBytes) {
+        error.line = 0;
+        error.message = "the script is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+        return false;
+    }
+    if (text.find('\0') != std::string::npos) {
+        std::size_t at = text.find('\0');
+        error.line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+        error.message = "a NUL byte is not allowed in a script";
+        return false;
+    }
+    ReplayScript script;
+    std::istringstream in(text);
+    std::string raw;
+    int line = 0;
+    while (std::getline(in, raw)) {
+        ++line;
+        std::size_t hash = raw.find('#');
+        std::string body = trim(hash == std::string::npos ? raw : raw.substr(0, hash));
+        if (body.empty()) continue;
+        ReplayCommand c;
+        LineParser p{line, error};
+        if (!p.parse(body, c)) return false;
+        script.commands.push_back(std::move(c));
+    }
+    out = std::move(script);
+    return true;
+}
