@@ -48,6 +48,7 @@ bool readDict(const pugi::xml_node& dict, std::map<std::string, PlistValue>& out
         pugi::xml_node v = n.next_sibling();
         while (v && v.type() != pugi::node_element) v = v.next_sibling();
         if (!v) break;
+        if (std::strcmp(v.name(), "key") == 0) continue;   // a key without a value
         n = v;   // the loop goes on after the value
         std::string_view type = v.name();
         PlistValue pv;

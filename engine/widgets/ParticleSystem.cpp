@@ -179,16 +179,18 @@ void ParticleSystem::update(float dt) {
     }
     particles_.resize(kept);
 
-    // Emit at the configured rate, up to the maximum alive.
+    // Emit at the configured rate, up to the maximum alive. The count owed is rounded with a little
+    // slack, so that 0.1 s at 500 a second in 1/60 s steps gives 50, not 49.
     if (active_ && config_.emissionRate > 0) {
-        const float interval = 1.0f / config_.emissionRate;
         const std::size_t max = static_cast<std::size_t>(config_.maxParticles);
-        if (particles_.size() < max) emitCounter_ += dt;
-        while (particles_.size() < max && emitCounter_ >= interval) {
-            emit();
-            emitCounter_ -= interval;
+        if (particles_.size() < max) {
+            emitCounter_ += dt;
+            float room = static_cast<float>(max - particles_.size());
+            float owed = std::floor(std::min(emitCounter_ * config_.emissionRate + 1e-3f, room));
+            for (int k = 0; k < static_cast<int>(owed); ++k) emit();
+            emitCounter_ -= owed / config_.emissionRate;
+            if (particles_.size() >= max) emitCounter_ = 0;
         }
-        if (particles_.size() >= max) emitCounter_ = std::min(emitCounter_, interval);
     }
     if (active_) {
         elapsed_ += dt;
