@@ -1,15 +1,209 @@
-// The desktop host: first cut, installs nothing yet (the dialogs follow).
+// The desktop host activity: what each host method does on the desktop, and the installation of the
+// overlay, the plugin stand-ins and the gate.
 #include "host/desktop/DesktopHost.h"
 
-void installDesktopHost(const DesktopHostOptions&) {}
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "core/HostActivity.h"
+#include "core/Plugins.h"
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Stage.h"
+#include "engine/core/Store.h"
+#include "host/desktop/HostOverlay.h"
+#include "host/desktop/SharedPictures.h"
+#include "host/desktop/StandIns.h"
+
+namespace {
+
+struct HostState {
+    DesktopHostOptions options;
+    std::string picturesDir;
+    std::string lastSaved;
+    engine::RefPtr<HostOverlay> overlay;
+    DesktopRating* rating = nullptr;   // owned by RatingPlugin
+    bool bannerLoaded = false;         // the bridge asked for the banner
+    bool bannerWanted = false;         // --banner, toggled by B
+};
+
+// Made once, never destroyed: nodes must not outlive the stage at process exit.
+HostState& state() {
+    static HostState* s = new HostState;
+    return *s;
+}
+
+HostOverlay* overlayNode() { return state().overlay.get(); }
+
+void showBanner(bool on) {
+    HostOverlay* o = overlayNode();
+    if (!o || o->bannerShown() == on) return;
+    o->setBannerShown(on);
+    // The game makes room for the strip (or takes the room back), as for a real banner.
+    if (on)
+        resetviewscale();
+    else
+        resetviewscale1();
+}
+
+void sharePicture(const std::string& path) {
+    HostState& s = state();
+    const std::time_t now = s.options.clock ? s.options.clock() : std::time(nullptr);
+    SavedPicture saved = savePictureCopy(path, s.picturesDir, now);
+    if (saved.ok) {
+        s.lastSaved = saved.path;
+        ENGINE_INFO("share: saved %s", saved.path.c_str());
+    } else {
+        ENGINE_WARN("share: could not save the picture (%s)", saved.error.c_str());
+    }
+    HostOverlay* o = overlayNode();
+    if (!o) {
+        saveShareCallback();   // sharing is never blocked
+        return;
+    }
+    o->hideSpinner();
+    o->openSaved(saved.path, saved.ok);
+}
+
+class DesktopHostActivity : public HostActivity {
+public:
+    bool BannerLoad() override {
+        state().bannerLoaded = true;
+        if (state().bannerWanted) showBanner(true);
+        return true;
+    }
+    // No ad network on the desktop: never an interstitial, so the rating prompt path runs.
+    bool showApplovinFullAd(bool& shown) override {
+        shown = false;
+        return true;
+    }
+    bool showExitPop() override {
+        if (HostOverlay* o = overlayNode()) o->openExit();
+        return true;
+    }
+    bool showLoadingBar() override {
+        if (HostOverlay* o = overlayNode()) o->showSpinner();
+        return true;
+    }
+    bool sharePhoto(const std::string& path) override {
+        sharePicture(path);
+        return true;
+    }
+};
+
+void quitAfterExitYes() {
+    engine::Store::shared().flush();
+    if (state().options.quit) {
+        state().options.quit();
+        return;
+    }
+    // No quit hook: leave at once. The store is on disk; nothing else needs saving.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+HostOverlay::Callbacks overlayCallbacks() {
+    HostOverlay::Callbacks cb;
+    cb.exitYes = quitAfterExitYes;
+    auto listener = [] { return state().rating ? state().rating->listener() : nullptr; };
+    cb.ratingShown = [listener] {
+        if (RatingListener* l = listener()) l->onDisplayAlert();
+    };
+    cb.rate = [listener] {
+        if (RatingListener* l = listener()) l->onRate();
+        engine::Platform::shared().openUrl(state().options.storePageUrl);
+    };
+    cb.later = [listener] {
+        if (RatingListener* l = listener()) l->onRemindLater();
+    };
+    cb.noThanks = [listener] {
+        if (RatingListener* l = listener()) l->onDeclineToRate();
+    };
+    cb.shareClosed = [] { saveShareCallback(); };
+    cb.bannerToggled = [](bool on) {
+        state().bannerWanted = on;
+        if (state().bannerLoaded) showBanner(on);
+    };
+    return cb;
+}
+
+void gate(std::function<void()> then) {
+    if (HostOverlay* o = overlayNode()) o->openGate(std::move(then));
+    // Without the overlay nobody can answer the gate, so nothing is opened.
+}
+
+}  // namespace
+
+void installDesktopHost(const DesktopHostOptions& options) {
+    HostState& s = state();
+    s.options = options;
+    s.picturesDir = options.picturesDir.empty() ? defaultPicturesDir() : options.picturesDir;
+    s.lastSaved.clear();
+    s.bannerLoaded = false;
+    s.bannerWanted = options.banner;
+
+    engine::Stage& stage = engine::Stage::shared();
+    if (s.overlay && stage.getOverlay() == s.overlay.get()) stage.setOverlay(nullptr);
+    s.overlay = HostOverlay::create(overlayCallbacks(), options.banner);
+    stage.setOverlay(s.overlay.get());
+
+    Host::install(std::make_unique<DesktopHostActivity>());
+    AdPlugin::install(std::make_unique<DesktopAds>());
+    auto rating = std::make_unique<DesktopRating>([] {
+        if (HostOverlay* o = overlayNode()) o->openRating();
+    });
+    s.rating = rating.get();
+    RatingPlugin::install(std::move(rating));
+    AnalyticsPlugin::install(std::make_unique<JsonlAnalytics>());
+
+    engine::Platform& platform = engine::Platform::shared();
+    if (auto* gated = dynamic_cast<GatedUrlOpener*>(platform.urlOpener())) {
+        gated->setGate(gate);
+    } else {
+        std::unique_ptr<engine::UrlOpener> inner = platform.takeUrlOpener();
+        if (!inner) inner = std::make_unique<engine::XdgUrlOpener>();
+        platform.setUrlOpener(std::make_unique<GatedUrlOpener>(std::move(inner), gate));
+    }
+}
 
 namespace desktop_host {
-engine::Node* overlay() { return nullptr; }
-std::string openDialog() { return ""; }
-bool spinnerShown() { return false; }
-bool bannerShown() { return false; }
-std::string picturesDir() { return ""; }
-std::string lastSavedPicture() { return ""; }
-std::string gateAnswer() { return ""; }
-void uninstall() {}
+
+engine::Node* overlay() { return overlayNode(); }
+
+std::string openDialog() {
+    HostOverlay* o = overlayNode();
+    return o ? HostOverlay::dialogName(o->dialog()) : "";
+}
+
+bool spinnerShown() { return overlayNode() && overlayNode()->spinnerShown(); }
+
+bool bannerShown() { return overlayNode() && overlayNode()->bannerShown(); }
+
+std::string picturesDir() { return state().picturesDir; }
+
+std::string lastSavedPicture() { return state().lastSaved; }
+
+std::string gateAnswer() {
+    HostOverlay* o = overlayNode();
+    if (!o || o->dialog() != HostOverlay::Dialog::Gate) return "";
+    return o->gate().answer();
+}
+
+void uninstall() {
+    HostState& s = state();
+    engine::Stage& stage = engine::Stage::shared();
+    if (s.overlay && stage.getOverlay() == s.overlay.get()) stage.setOverlay(nullptr);
+    s.overlay = engine::RefPtr<HostOverlay>();
+    s.rating = nullptr;
+    s.bannerLoaded = s.bannerWanted = false;
+    s.lastSaved.clear();
+    Host::reset();
+    AdPlugin::install(nullptr);
+    RatingPlugin::install(nullptr);
+    AnalyticsPlugin::install(nullptr);
+    engine::Platform& platform = engine::Platform::shared();
+    if (auto* gated = dynamic_cast<GatedUrlOpener*>(platform.urlOpener())) platform.setUrlOpener(gated->takeInner());
+}
+
 }  // namespace desktop_host

@@ -1,0 +1,475 @@
+// HostOverlay: layout, input and the life of each dialog.
+//
+// Sections: SolidRect; GateQuestion; building; banner and spinner; dialogs; input; helpers.
+#include "host/desktop/HostOverlay.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/Actions.h"
+#include "engine/core/DrawList.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Events.h"
+#include "engine/core/Random.h"
+#include "engine/core/Stage.h"
+
+using engine::Node;
+using engine::Sprite;
+using engine::Vec2;
+
+namespace {
+
+// Design-space layout (768 x 1024, origin bottom left).
+constexpr Vec2 kCentre{384, 512};
+constexpr Vec2 kCardAt{384, 560};          // the 520 x 360 card of the small dialogs
+constexpr Vec2 kGateCardAt{384, 512};      // the 680 x 620 card of the gate
+constexpr Vec2 kSpinnerAt{384, 512};
+constexpr float kPopIn = 0.12f;            // a dialog grows from 85 % to full size
+constexpr int kZBanner = 0, kZSpinner = 1, kZDim = 10, kZPanel = 11;
+
+std::string keyImage(int d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "host_key_%d.png", d);
+    return buf;
+}
+
+std::string wordImage(int d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "host_word_%d.png", d);
+    return buf;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- SolidRect
+
+SolidRect* SolidRect::create(engine::Size size, engine::Color4B color) {
+    SolidRect* r = engine::makeAutoreleased<SolidRect>();
+    if (!r) return nullptr;
+    r->setContentSize(size);
+    r->fill = color;
+    return r;
+}
+
+void SolidRect::draw(engine::DrawList& list, const engine::AffineTransform& world, const engine::DrawContext& ctx) {
+    const engine::Size s = getContentSize();
+    if (s.width <= 0 || s.height <= 0) return;
+    engine::DrawCommand c;
+    c.image = nullptr;
+    c.transform = world;
+    c.source = engine::Rect(0, 0, s.width, s.height);
+    c.color = fill;
+    c.clipped = ctx.clipped;
+    c.clip = ctx.clip;
+    c.globalZ = getGlobalZOrder();
+    list.add(c);
+}
+
+// ---------------------------------------------------------------- GateQuestion
+
+void GateQuestion::start(engine::Random& random) {
+    failures_ = 0;
+    ask(random);
+}
+
+void GateQuestion::ask(engine::Random& random) {
+    for (int& d : digits_) d = random.intInRange(0, 9);
+    entered_ = 0;
+}
+
+GateQuestion::Result GateQuestion::press(int digit, engine::Random& random) {
+    if (entered_ >= kDigits) return Result::Passed;
+    if (digit == digits_[entered_]) {
+        ++entered_;
+        return entered_ == kDigits ? Result::Passed : Result::Next;
+    }
+    // A wrong key ends this try: random tapping never gets to build on earlier lucky taps.
+    ++failures_;
+    if (failures_ >= kTries) return Result::GaveUp;
+    ask(random);
+    return Result::Wrong;
+}
+
+std::string GateQuestion::answer() const {
+    std::string s;
+    for (int d : digits_) s += static_cast<char>('0' + d);
+    return s;
+}
+
+// ---------------------------------------------------------------- building
+
+HostOverlay* HostOverlay::create(Callbacks callbacks, bool bannerAllowed) {
+    auto* o = new (std::nothrow) HostOverlay();
+    if (!o) return nullptr;
+    o->cb_ = std::move(callbacks);
+    o->bannerAllowed_ = bannerAllowed;
+    if (!o->init()) {
+        delete o;
+        return nullptr;
+    }
+    o->autorelease();
+    return o;
+}
+
+bool HostOverlay::init() {
+    if (!Node::init()) return false;
+    setName("host_overlay");
+    setContentSize({768, 1024});
+    setAnchorPoint({0, 0});
+    setPosition(0, 0);
+
+    banner_ = Sprite::create("host_banner.png");
+    banner_->setName("host_banner");
+    banner_->setAnchorPoint({0, 0});
+    banner_->setPosition(0, 0);
+    banner_->setVisible(false);
+    addChild(banner_, kZBanner);
+
+    spinner_ = Sprite::create("host_spinner.png");
+    spinner_->setName("host_spinner");
+    spinner_->setPosition(kSpinnerAt);
+    spinner_->setVisible(false);
+    addChild(spinner_, kZSpinner);
+
+    dim_ = SolidRect::create({768, 1024}, engine::Color4B{40, 10, 30, 120});
+    dim_->setName("host_dim");
+    dim_->setVisible(false);
+    addChild(dim_, kZDim);
+
+    auto makePanel = [this](Panel& p, const char* name, const char* cardImage, Vec2 cardAt) {
+        p.root = Node::create();
+        p.root->setName(name);
+        p.root->setContentSize({768, 1024});
+        p.root->setAnchorPoint({0.5f, 0.5f});
+        p.root->setPosition(kCentre);
+        p.root->setVisible(false);
+        addChild(p.root, kZPanel);
+        p.card = addSprite(p.root, cardImage, cardAt);
+        p.card->setName(std::string(name) + "_card");
+    };
+
+    // Exit: "Leave the salon?" with yes and no.
+    makePanel(exit_, "host_exit", "host_dialog.png", kCardAt);
+    addSprite(exit_.root, "host_text_leave.png", {384, 612});
+    addButton(Dialog::Exit, exit_.root, "yes", "host_yes.png", {290, 480}, 1.0f, [this] { closeWith(cb_.exitYes); });
+    addButton(Dialog::Exit, exit_.root, "no", "host_no.png", {478, 480}, 1.0f, [this] { close(); });
+
+    // Rating prompt: rate, later, no thanks.
+    makePanel(rating_, "host_rating", "host_dialog.png", kCardAt);
+    addSprite(rating_.root, "host_text_rating.png", {384, 622});
+    addButton(Dialog::Rating, rating_.root, "rate", "host_star.png", {234, 518}, 1.1f, [this] { closeWith(cb_.rate); });
+    addButton(Dialog::Rating, rating_.root, "later", "host_later.png", {384, 518}, 1.0f,
+              [this] { closeWith(cb_.later); });
+    addButton(Dialog::Rating, rating_.root, "nothanks", "host_no.png", {534, 518}, 1.0f,
+              [this] { closeWith(cb_.noThanks); });
+    addSprite(rating_.root, "host_text_rate.png", {234, 436});
+    addSprite(rating_.root, "host_text_later.png", {384, 436});
+    addSprite(rating_.root, "host_text_nothanks.png", {534, 436});
+
+    // The share sheet's card: the saved picture and "Saved", or "Could not save".
+    makePanel(saved_, "host_saved", "host_dialog.png", kCardAt);
+    thumbnail_ = Sprite::create();
+    thumbnail_->setName("host_thumbnail");
+    thumbnail_->setPosition(250, 530);
+    saved_.root->addChild(thumbnail_);
+    addSprite(saved_.root, "host_text_saved.png", {480, 530});
+    makePanel(failed_, "host_failed", "host_dialog.png", kCardAt);
+    addSprite(failed_.root, "host_text_failed.png", {384, 540});
+
+    // The grown-ups' gate.
+    makePanel(gatePanel_, "host_gate", "host_gate_card.png", kGateCardAt);
+    addSprite(gatePanel_.root, "host_text_grownups.png", {384, 764});
+    addSprite(gatePanel_.root, "host_text_tapnumbers.png", {384, 680});
+    addButton(Dialog::Gate, gatePanel_.root, "close", "host_no.png", {668, 766}, 0.6f, [this] { close(); });
+    for (int i = 0; i < GateQuestion::kDigits; ++i) {
+        gateWords_.push_back(addSprite(gatePanel_.root, wordImage(0), {214.0f + 170.0f * i, 620}));
+        gateSlots_.push_back(addSprite(gatePanel_.root, "host_gate_slot.png", {324.0f + 60.0f * i, 555}));
+    }
+    // Keypad: 1 2 3 4 5 over 6 7 8 9 0.
+    for (int k = 0; k < 10; ++k) {
+        const int digit = (k + 1) % 10;
+        const Vec2 at{164.0f + 110.0f * (k % 5), k < 5 ? 455.0f : 345.0f};
+        char name[8];
+        std::snprintf(name, sizeof name, "key%d", digit);
+        addButton(Dialog::Gate, gatePanel_.root, name, keyImage(digit), at, 1.0f, [this, digit] { pressKey(digit); });
+    }
+
+    // Input: asked before the running scene.
+    auto* touch = engine::EventListenerTouchOneByOne::create();
+    touch->setSwallowTouches(true);
+    touch->onTouchBegan = [this](engine::Touch* t, engine::Event*) {
+        const Vec2 p = t->getLocation();
+        if (dialog_ != Dialog::None) {
+            if (touchId_ < 0) {
+                touchId_ = t->getId();
+                Button* b = buttonAt(p);
+                pressed_ = b ? b->name : "";
+                pressOutside_ = !b && !insideCard(p);
+            }
+            return true;   // every touch stops here while a dialog is open
+        }
+        if (bannerShown()) {
+            const Vec2 local = banner_->getParent()->convertToNodeSpace(p);
+            if (banner_->getBoundingBox().containsPoint(local)) return true;   // the band is the host's
+        }
+        return false;
+    };
+    touch->onTouchEnded = [this](engine::Touch* t, engine::Event*) {
+        if (t->getId() != touchId_) return;
+        touchId_ = -1;
+        if (dialog_ == Dialog::None) return;
+        const Vec2 p = t->getLocation();
+        Button* b = buttonAt(p);
+        if (b && !pressed_.empty() && b->name == pressed_) {
+            pressed_.clear();
+            auto action = b->action;   // the action may rebuild what b points into
+            action();
+        } else if (!b && pressOutside_ && !insideCard(p)) {
+            pressed_.clear();
+            dismiss();
+        }
+        pressed_.clear();
+    };
+    touch->onTouchCancelled = [this](engine::Touch* t, engine::Event*) {
+        if (t->getId() == touchId_) {
+            touchId_ = -1;
+            pressed_.clear();
+        }
+    };
+    engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(touch, this);
+
+    auto* keys = engine::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](engine::KeyCode, engine::Event* e) {
+        if (dialog_ != Dialog::None) e->stopPropagation();
+    };
+    keys->onKeyReleased = [this](engine::KeyCode k, engine::Event* e) {
+        if (dialog_ != Dialog::None) {
+            e->stopPropagation();
+            if (k == engine::KeyCode::Back) dismiss();
+            return;
+        }
+        if (k == engine::KeyCode::B && bannerAllowed_ && cb_.bannerToggled) cb_.bannerToggled(!bannerShown());
+    };
+    engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(keys, this);
+    return true;
+}
+
+// ---------------------------------------------------------------- banner and spinner
+
+void HostOverlay::setBannerShown(bool on) { banner_->setVisible(on); }
+
+bool HostOverlay::bannerShown() const { return banner_->isVisible(); }
+
+void HostOverlay::showSpinner() {
+    spinner_->setVisible(true);
+    spinner_->stopAllActions();
+    spinner_->setRotation(0);
+    spinner_->runAction(engine::RepeatForever::create(engine::RotateBy::create(1.0f, 360.0f)));
+    // A share that never comes (the capture failed) must not leave the spinner turning for good.
+    unschedule("spinnerTimeout");
+    scheduleOnce([this] { hideSpinner(); }, kSpinnerTimeout, "spinnerTimeout");
+}
+
+void HostOverlay::hideSpinner() {
+    unschedule("spinnerTimeout");
+    spinner_->stopAllActions();
+    spinner_->setVisible(false);
+}
+
+bool HostOverlay::spinnerShown() const { return spinner_->isVisible(); }
+
+// ---------------------------------------------------------------- dialogs
+
+void HostOverlay::openExit() {
+    if (dialog_ == Dialog::Exit) return;
+    for (const auto& w : waiting_)
+        if (w.first == Dialog::Exit) return;
+    show(Dialog::Exit, nullptr);
+}
+
+void HostOverlay::openRating() {
+    if (dialog_ == Dialog::Rating) return;
+    for (const auto& w : waiting_)
+        if (w.first == Dialog::Rating) return;
+    show(Dialog::Rating, [this] {
+        if (cb_.ratingShown) cb_.ratingShown();
+    });
+}
+
+void HostOverlay::openSaved(const std::string& picture, bool saved) {
+    show(saved ? Dialog::Saved : Dialog::Failed, [this, picture, saved] {
+        if (saved) {
+            thumbnail_->setTexture(picture);
+            const engine::Size s = thumbnail_->getContentSize();
+            float scale = 1.0f;
+            if (s.width > 0 && s.height > 0) scale = std::min(170.0f / s.width, 220.0f / s.height);
+            thumbnail_->setScale(scale);
+        }
+        scheduleOnce([this] { finishSavedCard(); }, kSavedSeconds, "savedCard");
+    });
+}
+
+void HostOverlay::openGate(std::function<void()> then) {
+    if (!then) return;
+    if (dialog_ == Dialog::Gate) {
+        gateThen_ = std::move(then);   // the latest address wins; one gate is enough
+        return;
+    }
+    show(Dialog::Gate, [this, then = std::move(then)]() mutable {
+        gateThen_ = std::move(then);
+        gate_.start(engine::Random::shared());
+        refreshGate();
+    });
+}
+
+void HostOverlay::show(Dialog d, std::function<void()> prepare) {
+    if (dialog_ != Dialog::None) {
+        waiting_.emplace_back(d, std::move(prepare));
+        return;
+    }
+    dialog_ = d;
+    touchId_ = -1;
+    pressed_.clear();
+    Panel& p = panel(d);
+    p.root->stopAllActions();
+    p.root->setScale(0.85f);
+    p.root->setVisible(true);
+    p.root->runAction(engine::ScaleTo::create(kPopIn, 1.0f));
+    dim_->setVisible(true);
+    if (prepare) prepare();
+}
+
+void HostOverlay::close() {
+    if (dialog_ == Dialog::None) return;
+    Panel& p = panel(dialog_);
+    p.root->stopAllActions();
+    p.root->setScale(1.0f);
+    p.root->setVisible(false);
+    dim_->setVisible(false);
+    dialog_ = Dialog::None;
+    gateThen_ = nullptr;
+    touchId_ = -1;
+    pressed_.clear();
+    if (!waiting_.empty()) {
+        auto next = std::move(waiting_.front());
+        waiting_.pop_front();
+        show(next.first, std::move(next.second));
+    }
+}
+
+void HostOverlay::closeWith(std::function<void()> answer) {
+    close();
+    if (answer) answer();
+}
+
+void HostOverlay::dismiss() {
+    switch (dialog_) {
+        case Dialog::Exit: close(); break;
+        case Dialog::Rating: closeWith(cb_.later); break;   // closing the prompt counts as "later"
+        case Dialog::Gate: close(); break;
+        case Dialog::Saved:
+        case Dialog::Failed: finishSavedCard(); break;
+        case Dialog::None: break;
+    }
+}
+
+void HostOverlay::finishSavedCard() {
+    unschedule("savedCard");
+    if (dialog_ == Dialog::Saved || dialog_ == Dialog::Failed) close();
+    if (cb_.shareClosed) cb_.shareClosed();
+}
+
+void HostOverlay::pressKey(int digit) {
+    switch (gate_.press(digit, engine::Random::shared())) {
+        case GateQuestion::Result::Next: refreshGate(); break;
+        case GateQuestion::Result::Wrong: {
+            refreshGate();
+            // A small shake says "try again" without words.
+            Node* card = gatePanel_.card;
+            card->stopAllActions();
+            card->setPosition(kGateCardAt);
+            card->runAction(engine::Sequence::create(
+                {engine::MoveBy::create(0.05f, {-14, 0}), engine::MoveBy::create(0.1f, {28, 0}),
+                 engine::MoveBy::create(0.05f, {-14, 0})}));
+            break;
+        }
+        case GateQuestion::Result::Passed: {
+            std::function<void()> then = std::move(gateThen_);
+            closeWith(std::move(then));
+            break;
+        }
+        case GateQuestion::Result::GaveUp: close(); break;
+    }
+}
+
+void HostOverlay::refreshGate() {
+    for (int i = 0; i < GateQuestion::kDigits; ++i) {
+        gateWords_[i]->setTexture(wordImage(gate_.digits()[i]));
+        gateSlots_[i]->setTexture(i < gate_.entered() ? "host_gate_fill.png" : "host_gate_slot.png");
+    }
+}
+
+const char* HostOverlay::dialogName(Dialog d) {
+    switch (d) {
+        case Dialog::Exit: return "exit";
+        case Dialog::Gate: return "gate";
+        case Dialog::Rating: return "rating";
+        case Dialog::Saved: return "saved";
+        case Dialog::Failed: return "failed";
+        case Dialog::None: break;
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------- helpers
+
+Sprite* HostOverlay::addSprite(Node* parent, const std::string& file, Vec2 at, float scale) {
+    Sprite* s = Sprite::create(file);
+    s->setPosition(at);
+    s->setScale(scale);
+    parent->addChild(s);
+    return s;
+}
+
+void HostOverlay::addButton(Dialog d, Node* parent, const std::string& name, const std::string& file, Vec2 at,
+                            float scale, std::function<void()> action) {
+    Sprite* s = addSprite(parent, file, at, scale);
+    s->setName("host_button_" + name);
+    buttons_.push_back(Button{name, s, d, std::move(action)});
+}
+
+HostOverlay::Panel& HostOverlay::panel(Dialog d) {
+    switch (d) {
+        case Dialog::Exit: return exit_;
+        case Dialog::Gate: return gatePanel_;
+        case Dialog::Rating: return rating_;
+        case Dialog::Saved: return saved_;
+        case Dialog::Failed: return failed_;
+        case Dialog::None: break;
+    }
+    return exit_;
+}
+
+HostOverlay::Button* HostOverlay::buttonAt(Vec2 world) {
+    for (Button& b : buttons_) {
+        if (b.dialog != dialog_ || !b.sprite->isVisible()) continue;
+        const Vec2 local = b.sprite->getParent()->convertToNodeSpace(world);
+        if (b.sprite->getBoundingBox().containsPoint(local)) return &b;
+    }
+    return nullptr;
+}
+
+bool HostOverlay::insideCard(Vec2 world) const {
+    if (dialog_ == Dialog::None) return false;
+    const Panel& p = const_cast<HostOverlay*>(this)->panel(dialog_);
+    const Vec2 local = p.root->convertToNodeSpace(world);
+    return p.card->getBoundingBox().containsPoint(local);
+}
+
+Vec2 HostOverlay::buttonCentre(const std::string& name) const {
+    for (const Button& b : buttons_) {
+        if (b.name != name || b.dialog != dialog_ || !b.sprite->isVisible()) continue;
+        return b.sprite->getParent()->convertToWorldSpace(b.sprite->getPosition());
+    }
+    return {-1, -1};
+}

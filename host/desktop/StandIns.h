@@ -1,0 +1,84 @@
+// StandIns.h - the desktop's ad, rating and analytics plugins, and the grown-ups' gate in front of
+// the URL opener.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Plugins.h"
+#include "engine/core/Platform.h"
+
+// Ads: initialise only (the desktop shows no ads of a network).
+class DesktopAds : public AdPluginImpl {
+public:
+    void init() override {}
+};
+
+// The rating prompt: an in-game dialog whose answers call the listener. `showPrompt` opens it.
+class DesktopRating : public RatingPluginImpl {
+public:
+    explicit DesktopRating(std::function<void()> showPrompt) : showPrompt_(std::move(showPrompt)) {}
+    void init(const char*) override {}
+    void setListener(RatingListener* l) override { listener_ = l; }
+    void show(bool force) override {
+        if (showPrompt_) showPrompt_();
+    }
+    RatingListener* listener() const { return listener_; }
+
+private:
+    std::function<void()> showPrompt_;
+    RatingListener* listener_ = nullptr;
+};
+
+// Analytics: one JSON object per call, {"op": ..., "args": [...]}, appended as a line to
+// "analytics.jsonl" in the store's data folder. Nothing is sent anywhere, so advertising tracking
+// changes nothing. Calls before init do nothing (sessions start and stop with the foreground from
+// the first frame on). dispatchHits flushes the file. A folder that cannot be written loses the
+// lines, with one warning.
+class JsonlAnalytics : public AnalyticsPluginImpl {
+public:
+    static constexpr const char* kFileName = "analytics.jsonl";
+    // `dataDir` "" : the store's data folder at the time of each call.
+    explicit JsonlAnalytics(std::string dataDir = "") : fixedDir_(std::move(dataDir)) {}
+    ~JsonlAnalytics() override;
+
+    void init(const char* config) override;
+    void enableAdvertisingTracking(bool on) override;
+    void startSession() override;
+    void stopSession() override;
+    void logScreen(const std::string& name) override;
+    void dispatchHits() override;
+    void logEvent(const std::string& category, const std::string& action, const std::string& label,
+                  int value) override;
+
+    // The file lines go to now ("" when there is no data folder).
+    std::string filePath() const;
+
+private:
+    void write(const char* op, nlohmann::json args);
+    std::string fixedDir_;
+    bool initialised_ = false;
+    std::FILE* file_ = nullptr;
+    std::string openPath_;
+    bool warned_ = false;
+};
+
+// Every URL waits behind the gate, then goes to the inner opener.
+class GatedUrlOpener : public engine::UrlOpener {
+public:
+    using Gate = std::function<void(std::function<void()> then)>;
+    GatedUrlOpener(std::unique_ptr<engine::UrlOpener> inner, Gate gate)
+        : inner_(std::move(inner)), gate_(std::move(gate)) {}
+    void open(const std::string& url) override;
+    engine::UrlOpener* inner() const { return inner_.get(); }
+    std::unique_ptr<engine::UrlOpener> takeInner() { return std::move(inner_); }
+    void setGate(Gate g) { gate_ = std::move(g); }
+
+private:
+    std::unique_ptr<engine::UrlOpener> inner_;
+    Gate gate_;
+};
