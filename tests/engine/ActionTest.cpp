@@ -78,8 +78,8 @@ TEST_F(ActionTest, RepeatRunsItsCountAndHandsOnTime) {
         SCOPED_TRACE(c.what);
         node->stopAllActions();
         node->setPosition(0, 0);
-        auto* r = Repeat::create(MoveBy::create(c.innerSeconds, {10, 0}), c.times);
-        node->runAction(r);
+        RefPtr<Repeat> r(Repeat::create(MoveBy::create(c.innerSeconds, {10, 0}), c.times));
+        node->runAction(r.get());
         int steps = 0;
         while (node->getNumberOfRunningActions() > 0 && steps < 1000) {
             step();
