@@ -1,0 +1,116 @@
+// Screen capture: the frame after the request is written as PNG, and the callback hears of it.
+#include <fstream>
+
+#include "SdlFixture.h"
+#include "engine/backend/sdl/Desktop.h"
+#include "engine/backend/sdl/SoftwareFrame.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
+
+using namespace engine;
+using sdltest::str;
+
+namespace {
+
+class CaptureTest : public sdltest::SdlTest {
+protected:
+    void SetUp() override {
+        SdlTest::SetUp();
+        Platform::shared().setFrameCapturer(makeSoftwareCapturer());
+        Stage::shared().setWritablePath(dir.string());
+        quadrants("q.png", 64, 32);
+        Scene* scene = Scene::create();
+        Sprite* s = Sprite::create("q.png");
+        s->setPosition(300, 700);
+        s->setRotation(20);
+        s->setScale(3);
+        s->setColor({255, 200, 100});
+        scene->addChild(s);
+        Stage::shared().runWithScene(scene);
+    }
+    void TearDown() override {
+        Platform::shared().setFrameCapturer(nullptr);
+        SdlTest::TearDown();
+    }
+
+    // Number of pixels of the PNG at `path` that differ from the frame; -1 when it cannot be read.
+    static long differences(const std::string& path, const SoftwareFrame& frame) {
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        if (!loaded) return -1;
+        SDL_Surface* png = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (!png) return -1;
+        long diff = 0;
+        if (png->w != frame.width() || png->h != frame.height()) diff = -2;
+        for (int y = 0; diff >= 0 && y < png->h; ++y)
+            for (int x = 0; x < png->w; ++x) {
+                uint32_t v = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(png->pixels) + y * png->pitch)[x];
+                Color4B c;
+                SDL_GetRGBA(v, png->format, &c.r, &c.g, &c.b, &c.a);
+                if (!(c == frame.pixel(x, y))) ++diff;
+            }
+        SDL_FreeSurface(png);
+        return diff;
+    }
+};
+
+}  // namespace
+
+TEST_F(CaptureTest, CaptureWritesTheNextFrameAsPngAndCallsBackWithTheFullPath) {
+    int calls = 0;
+    bool ok = false;
+    std::string got;
+    Stage::shared().captureScreen(
+        [&](bool succeeded, const std::string& path) {
+            ++calls;
+            ok = succeeded;
+            got = path;
+        },
+        "Saved_Image.png");
+    EXPECT_EQ(calls, 0) << "not before the next frame is drawn";
+    Stage::shared().step(1.0f / 60);
+    ASSERT_EQ(calls, 1);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got, (dir / "Saved_Image.png").string());
+
+    SoftwareFrame frame;
+    frame.render(Stage::shared().drawList());
+    EXPECT_EQ(differences(got, frame), 0) << "the file holds the frame's pixels, all 768 x 1024 of them";
+    // And the frame is not empty: the sprite is in it.
+    EXPECT_FALSE(frame.pixel(300, 1024 - 700) == (Color4B{0, 0, 0, 255}));
+
+    Stage::shared().step(1.0f / 60);
+    EXPECT_EQ(calls, 1) << "one capture, one call";
+}
+
+TEST_F(CaptureTest, UnwritablePathCallsBackWithFalse) {
+    std::ofstream(dir / "plainfile") << "x";   // a file where a folder would have to be
+    const std::string target = (dir / "plainfile" / "Saved_Image.png").string();
+    int calls = 0;
+    bool ok = true;
+    std::string got;
+    Stage::shared().captureScreen(
+        [&](bool succeeded, const std::string& path) {
+            ++calls;
+            ok = succeeded;
+            got = path;
+        },
+        target);
+    Stage::shared().step(1.0f / 60);
+    ASSERT_EQ(calls, 1);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(got, target);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_GE(Log::instance().warningCount(), 1u);
+}
+
+TEST_F(CaptureTest, RenderToPngNeedsNoStageAndReportsFailure) {
+    Stage::shared().step(1.0f / 60);
+    const std::string path = (dir / "shot.png").string();
+    ASSERT_TRUE(renderToPng(Stage::shared().drawList(), path));
+    SoftwareFrame frame;
+    frame.render(Stage::shared().drawList());
+    EXPECT_EQ(differences(path, frame), 0);
+    EXPECT_FALSE(renderToPng(Stage::shared().drawList(), (dir / "missing" / "shot.png").string()));
+}
