@@ -41,6 +41,12 @@ int SdlInput::touchIdFor(int64_t finger, bool allocate) {
     return id;
 }
 
+SdlInput::Action SdlInput::toBackground(bool on) {
+    if (background_ == on) return Action::None;
+    background_ = on;
+    return on ? Action::Background : Action::Foreground;
+}
+
 void SdlInput::flush(Stage& stage) {
     if (batching_ && !batch_.empty()) stage.queueTouches(batchPhase_, batch_);
     batch_.clear();
@@ -104,16 +110,16 @@ SdlInput::Action SdlInput::handle(const SDL_Event& e, Stage& stage) {
     }
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_MINIMIZED: return Action::Background;
+        case SDL_WINDOWEVENT_MINIMIZED: return toBackground(true);
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: return Action::Foreground;
+        case SDL_WINDOWEVENT_MAXIMIZED: return toBackground(false);
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED: return Action::Resized;
         default: break;
         }
         break;
-    case SDL_APP_WILLENTERBACKGROUND: return Action::Background;
-    case SDL_APP_DIDENTERFOREGROUND: return Action::Foreground;
+    case SDL_APP_WILLENTERBACKGROUND: return toBackground(true);
+    case SDL_APP_DIDENTERFOREGROUND: return toBackground(false);
     case SDL_QUIT:
     case SDL_APP_TERMINATING: return Action::Quit;
     default: break;

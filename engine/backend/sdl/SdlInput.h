@@ -38,15 +38,20 @@ public:
     void flush(Stage& stage);
 
     bool mouseDown() const { return mouseDown_; }
+    // Background and Foreground are returned once per change: a minimise followed by SDL's
+    // will-enter-background, or a restore after a restore, asks for nothing more.
+    bool inBackground() const { return background_; }
     std::size_t fingersDown() const { return fingers_.size(); }
 
 private:
+    Action toBackground(bool on);
     Vec2 windowToView(float x, float y, Stage& stage) const;
     Vec2 normalizedToView(float x, float y, Stage& stage) const;
     int touchIdFor(int64_t finger, bool allocate);
 
     int winW_ = 0, winH_ = 0, drawW_ = 0, drawH_ = 0;
     bool mouseDown_ = false;
+    bool background_ = false;
     std::vector<std::pair<int64_t, int>> fingers_;   // SDL finger id -> touch id
     bool batching_ = false;
     TouchPhase batchPhase_ = TouchPhase::Began;

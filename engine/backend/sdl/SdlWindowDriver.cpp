@@ -35,8 +35,6 @@ private:
     bool createWindow();
     void updateSizes();
     void toggleFullscreen();
-    void enterBackground(Application& app);
-    void enterForeground(Application& app);
     bool decideSleepPacing();
     void shutdown();
 
@@ -47,7 +45,6 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderer> draw_;
     SdlInput input_;
-    bool background_ = false;
     int drawW_ = 0, drawH_ = 0;
 };
 
@@ -98,19 +95,6 @@ void SdlWindowDriver::toggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         ENGINE_WARN("cannot switch fullscreen: %s", SDL_GetError());
-}
-
-// Each hook once per change: a restore after a restore (or after un-maximising) calls nothing.
-void SdlWindowDriver::enterBackground(Application& app) {
-    if (background_) return;
-    background_ = true;
-    app.applicationDidEnterBackground();
-}
-
-void SdlWindowDriver::enterForeground(Application& app) {
-    if (!background_) return;
-    background_ = false;
-    app.applicationWillEnterForeground();
 }
 
 // With vsync at about 60 Hz presenting paces the loop by itself; otherwise the loop sleeps.
@@ -180,12 +164,13 @@ int SdlWindowDriver::run(Application& app) {
     while (!quit) {
         SDL_Event e;
         // In the background nothing moves: wait for events instead of spinning.
-        bool have = background_ ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_PollEvent(&e) != 0;
+        bool have = input_.inBackground() ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_PollEvent(&e) != 0;
         while (have) {
             switch (input_.handle(e, stage)) {
             case SdlInput::Action::Quit: quit = true; break;
-            case SdlInput::Action::Background: enterBackground(app); break;
-            case SdlInput::Action::Foreground: enterForeground(app); break;
+            // Once per change (SdlInput drops repeats).
+            case SdlInput::Action::Background: app.applicationDidEnterBackground(); break;
+            case SdlInput::Action::Foreground: app.applicationWillEnterForeground(); break;
             case SdlInput::Action::ToggleFullscreen: toggleFullscreen(); break;
             case SdlInput::Action::Resized: updateSizes(); break;
             case SdlInput::Action::None: break;
@@ -202,7 +187,7 @@ int SdlWindowDriver::run(Application& app) {
         dt = std::clamp(dt, 0.0, 0.1);
         stage.step(static_cast<float>(dt));
 
-        if (!background_) {
+        if (!input_.inBackground()) {
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
             SDL_RenderClear(renderer_);
@@ -211,7 +196,7 @@ int SdlWindowDriver::run(Application& app) {
         }
         if (options_.afterFrame && !options_.afterFrame()) break;
 
-        if (sleepPacing && !background_) {
+        if (sleepPacing && !input_.inBackground()) {
             double interval = stage.getAnimationInterval();
             if (!(interval > 0 && interval < 1)) interval = 1.0 / 60.0;
             const double t = double(SDL_GetPerformanceCounter()) / double(freq);
