@@ -108,7 +108,8 @@ TEST_P(MainScreenMusicSwitch, TapFlipsImageSwitchStoreAndVolume) {
 
 INSTANTIATE_TEST_SUITE_P(OnOrOff, MainScreenMusicSwitch,
                          ::testing::Values(MusicSwitchCase{false, "soundof1.png", "sounodn1.png", 0.1f},
-                                           MusicSwitchCase{true, "sounodn1.png", "soundof1.png", 0.0f}));
+                                           MusicSwitchCase{true, "sounodn1.png", "soundof1.png", 0.0f}),
+                         [](const auto& info) { return info.param.onAtBuild ? "MusicOnAtBuild" : "MusicOffAtBuild"; });
 
 TEST(MainScreen, TwoQuickTapsOnTheMusicSwitchToggleItOnce) {
     GameHarness h;

@@ -7,6 +7,7 @@
 #include "core/GameApplication.h"
 #include "core/Globals.h"
 #include "engine/core/Stage.h"
+#include "playareas/PlayArea_1.h"
 #include "screens/SettingPanel.h"
 #include "ScreensTestSupport.h"
 
@@ -182,7 +183,8 @@ TEST_P(SettingPanelMusic, TapTogglesImageAndMusic) {
 
 INSTANTIATE_TEST_SUITE_P(OnOrOff, SettingPanelMusic,
                          ::testing::Values(PanelMusicCase{true, "setting_3.png", "Setting_3_off.png", 1},
-                                           PanelMusicCase{false, "Setting_3_off.png", "setting_3.png", 0}));
+                                           PanelMusicCase{false, "Setting_3_off.png", "setting_3.png", 0}),
+                         [](const auto& info) { return info.param.onAtBuild ? "MusicOnAtBuild" : "MusicOffAtBuild"; });
 
 TEST(SettingPanel, LevelButtonLeadsToLevelSelectionHalfASecondLaterThroughAOneSecondFade) {
     GameHarness h;
@@ -328,4 +330,57 @@ TEST(SettingPanel, AFailedCaptureBringsThePanelBackAndLetsTheNextShareRun) {
     h.frames(1);
     EXPECT_EQ(hostCalls(h, "showLoadingBar"), 2u);
     EXPECT_EQ(captured->captures, 2);
+}
+
+// ---- inside a salon step
+
+namespace {
+
+// Touch ends that reached the salon step's own handler (it traces each one).
+int stepTouchEnds(const GameHarness& h) {
+    int n = 0;
+    for (const std::string& t : h.traces()) n += t.rfind("Vec2(", 0) == 0 && t.find("*POSX") != std::string::npos;
+    return n;
+}
+
+}  // namespace
+
+TEST(SettingPanelInASalonStep, GearShowsTopLeftAndItsTouchesStayWithThePanel) {
+    GameHarness h;
+    h.start<PlayArea_1>();
+    h.frames(1);
+    auto* gear = h.findAs<MenuItemImage>("gear_button");
+    ASSERT_NE(gear, nullptr);
+    Vec2 at = centreOf(gear);
+    EXPECT_NEAR(at.x, kGear.x, 0.01f);
+    EXPECT_NEAR(at.y, kGear.y, 0.01f);
+    for (const char* name : {"level_button", "music_button", "share_button"}) {
+        ASSERT_NE(h.find(name), nullptr) << name;
+        EXPECT_FALSE(h.find(name)->isVisible()) << name;
+    }
+
+    h.tap(kGear);
+    EXPECT_EQ(stepTouchEnds(h), 0);
+    h.tap(400, 500);
+    EXPECT_EQ(stepTouchEnds(h), 1);
+
+    // Folded out and ready half a second after the gear tap: the level button leads away.
+    h.wait(0.55);
+    ASSERT_TRUE(scenario::tapNode(h, "level_button"));
+    EXPECT_EQ(stepTouchEnds(h), 1);
+    h.wait(0.6);
+    settle(h);
+    EXPECT_EQ(h.sceneName(), "Level_Screen");
+}
+
+TEST(SettingPanelInASalonStep, BackKeyEndsOnLevelSelectionThoughThePanelAsksForTheTitleScreen) {
+    GameHarness h;
+    h.start<PlayArea_1>();
+    h.wait(1.5);
+    std::size_t ads = hostCalls(h, "showApplovinFullAd");
+    h.backKey();
+    settle(h);
+    EXPECT_EQ(h.sceneName(), "Level_Screen");
+    // Arriving through the back key asks for an interstitial like any other arrival.
+    EXPECT_EQ(hostCalls(h, "showApplovinFullAd"), ads + 1);
 }
