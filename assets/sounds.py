@@ -218,7 +218,7 @@ def title_jingle(work, mp3):
     chord_p = os.path.join(work, "chord_p.wav")
     sox(chord, chord_p, "pad", _f(0.92))
     tw = []
-    for i, n in enumerate(("G6", "C7", "E7", "G6")):
+    for i, n in enumerate(("E6", "G6", "C7", "G6")):
         p = os.path.join(work, "tw%d.wav" % i)
         tone(p, 0.09, bell(freq(n)), attack=0.002, shape="l", vol=0.18)
         tw.append(p)
@@ -258,7 +258,7 @@ def tap_delete(work, mp3):
 
 
 def sparkle(work, mp3):
-    notes = ["C6", "E6", "G6", "B6", "C7", "E7"]
+    notes = ["G5", "C6", "E6", "G6", "B6", "C7"]
     parts = []
     for i, n in enumerate(notes):
         p = os.path.join(work, "n%d.wav" % i)

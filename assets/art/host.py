@@ -15,7 +15,7 @@ def app_icon(s):
     pat = s.pattern(40, 40, el("path", d=heart(10, 10, 10), fill="#FFFFFF") + el("circle", cx=30, cy=30, r=3,
                                                                                fill="#FFFFFF"))
     s.add(el("path", d=d, fill=pat, opacity=0.5))
-    s.add(ui.polish_bottle(s, w / 2.0, w * 0.84, w * 0.42, w * 0.66, S.ROSE, S.LILAC))
+    s.add(ui.polish_bottle(s, w / 2.0, w * 0.84, w * 0.42, w * 0.66, S.ROSE, S.LILAC, heart_label=False))
     s.add(S.face(w / 2.0, w * 0.66, w * 0.12))
     for (x, y, r, c) in ((0.2, 0.24, 0.09, S.LEMON), (0.8, 0.3, 0.07, S.SKY), (0.78, 0.7, 0.05, S.LEMON)):
         s.add(el("path", d=sparkle(w * x, w * y, w * r), fill=lighten(c, 0.2), stroke=outline(c), stroke_width=3,

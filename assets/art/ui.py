@@ -170,7 +170,7 @@ def scatter_twinkles(s, seed, n, area, colors, rmin=6, rmax=14, opacity=0.8):
     s.add("".join(out))
 
 
-def polish_bottle(s, x, y, w, h, color, cap=S.LILAC):
+def polish_bottle(s, x, y, w, h, color, cap=S.LILAC, heart_label=True):
     """A polish bottle standing with its bottom centre at (x, y)."""
     bw, bh = w, h * 0.62
     body = rrect(x - bw / 2, y - bh, bw, bh, bw * 0.3)
@@ -179,7 +179,8 @@ def polish_bottle(s, x, y, w, h, color, cap=S.LILAC):
     out = blob(s, capd, cap, sw=2.5, shadow=False, gloss=(x - bw * 0.1, y - h * 0.9, bw * 0.06, h * 0.08, 0))
     out += blob(s, neck, S.SILVER, sw=2, shadow=False)
     out += blob(s, body, color, sw=3, shadow=False, gloss=(x - bw * 0.22, y - bh * 0.7, bw * 0.12, bh * 0.28, 0))
-    out += el("path", d=heart(x + bw * 0.05, y - bh * 0.42, bw * 0.36), fill="#FFFFFF", opacity=0.6)
+    if heart_label:
+        out += el("path", d=heart(x + bw * 0.05, y - bh * 0.42, bw * 0.36), fill="#FFFFFF", opacity=0.6)
     return el("g", out, filter=s.shadow(dy=4, blur=3, opacity=0.15))
 
 
@@ -206,7 +207,7 @@ def splash(s):
     s.add(el("rect", x=0, y=0, width=s.w, height=s.h, fill=pat, opacity=0.5))
     # a big friendly polish bottle with a face
     s.add(el("ellipse", cx=384, cy=640, rx=150, ry=24, fill="#B06C9C", opacity=0.15))
-    s.add(polish_bottle(s, 384, 636, 210, 330, S.ROSE, S.LILAC))
+    s.add(polish_bottle(s, 384, 636, 210, 330, S.ROSE, S.LILAC, heart_label=False))
     s.add(S.face(384, 560, 60, closed=False, mouth="smile"))
     for (x, y, r, c) in ((230, 340, 34, S.LEMON), (548, 300, 26, S.PINK), (570, 520, 20, S.SKY),
                          (196, 560, 22, S.MINT), (600, 420, 14, S.LEMON)):
