@@ -1,0 +1,80 @@
+// TouchProbe - the desktop main loop around a scene that prints what reaches it, for the window
+// tests under Xvfb. One line per event on stdout:
+//   "size W H"                  the view's frame (drawable) size, at the first frame and on change
+//   "touch began|moved|ended ID X Y"   each touch of an all-at-once event, in design coordinates
+//   "key pressed|released CODE"        key codes as the engine numbers them
+//   "background" / "foreground"        the application hooks
+// It ends by itself after 60 seconds, in case nobody closes it.
+#include <cstdio>
+
+#include "engine/backend/sdl/Desktop.h"
+#include "engine/core/Application.h"
+#include "engine/core/Layer.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
+
+using namespace engine;
+
+namespace {
+
+const char* phaseName(TouchPhase p) {
+    switch (p) {
+    case TouchPhase::Began: return "began";
+    case TouchPhase::Moved: return "moved";
+    case TouchPhase::Ended: return "ended";
+    case TouchPhase::Cancelled: return "cancelled";
+    }
+    return "?";
+}
+
+class ProbeApp : public Application {
+public:
+    bool applicationDidFinishLaunching() override {
+        Stage& stage = Stage::shared();
+        if (!stage.getView()) stage.createView("Veltroma");
+        stage.getView()->setDesignResolutionSize(768, 1024, ResolutionPolicy::ExactFit);
+        Scene* scene = Scene::create();
+        Layer* layer = Layer::create();
+        scene->addChild(layer);
+        auto* touches = EventListenerTouchAllAtOnce::create();
+        auto print = [](TouchPhase phase) {
+            return [phase](const std::vector<Touch*>& ts, Event*) {
+                for (Touch* t : ts)
+                    std::printf("touch %s %d %.2f %.2f\n", phaseName(phase), t->getId(), t->getLocation().x,
+                                t->getLocation().y);
+            };
+        };
+        touches->onTouchesBegan = print(TouchPhase::Began);
+        touches->onTouchesMoved = print(TouchPhase::Moved);
+        touches->onTouchesEnded = print(TouchPhase::Ended);
+        stage.dispatcher().addEventListenerWithSceneGraphPriority(touches, layer);
+        auto* keys = EventListenerKeyboard::create();
+        keys->onKeyPressed = [](KeyCode k, Event*) { std::printf("key pressed %d\n", int(k)); };
+        keys->onKeyReleased = [](KeyCode k, Event*) { std::printf("key released %d\n", int(k)); };
+        stage.dispatcher().addEventListenerWithSceneGraphPriority(keys, layer);
+        stage.runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override { std::printf("background\n"); }
+    void applicationWillEnterForeground() override { std::printf("foreground\n"); }
+};
+
+}  // namespace
+
+int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    ProbeApp app;
+    DesktopOptions options;
+    options.audio = false;
+    Size last;
+    int frames = 0;
+    options.afterFrame = [&] {
+        Size now = Stage::shared().getView()->getFrameSize();
+        if (!(now == last)) std::printf("size %.0f %.0f\n", now.width, now.height);
+        last = now;
+        return ++frames < 60 * 60;
+    };
+    int rc = runDesktop(app, options);
+    std::printf("exit %d\n", rc);
+    return rc;
+}
