@@ -94,6 +94,11 @@ json dumpState() {
     };
     engine::Scene* running = stage.getRunningScene();
     out["tree"] = running ? engine::dumpTree(running) : json(nullptr);
+    // A fade has no children of its own: it shows two scenes, which are dumped inside it.
+    if (engine::TransitionFade* fade = stage.activeFade()) {
+        out["tree"]["outgoing"] = fade->outgoing() ? engine::dumpTree(fade->outgoing()) : json(nullptr);
+        out["tree"]["incoming"] = fade->incoming() ? engine::dumpTree(fade->incoming()) : json(nullptr);
+    }
     if (engine::Node* overlay = stage.getOverlay()) out["overlay"] = engine::dumpTree(overlay);
     return out;
 }

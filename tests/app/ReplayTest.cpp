@@ -388,6 +388,11 @@ TEST_F(Executable, AppScriptAndRelaunchOnTheSameDataFolder) {
     json fading = readJson(dir_ / "fading.json");
     EXPECT_EQ(fading["scene"], "Level_Screen");
     EXPECT_EQ(fading["transition"], (json{{"to", "Level_Screen"}, {"duration", 1.0}}));
+    EXPECT_EQ(fading["tree"]["type"], "TransitionFade");
+    EXPECT_EQ(fading["tree"]["outgoing"]["children"][0]["type"], "Main_Screen");
+    EXPECT_EQ(fading["tree"]["incoming"]["children"][0]["type"], "Level_Screen");
+    // The fade scene is squeezed as it comes in; the target scene when the fade ends (level.json).
+    EXPECT_NEAR(fading["tree"]["scale"][1].get<double>(), 0.914, 1e-5);
 
     json level = readJson(dir_ / "level.json");
     EXPECT_EQ(level["scene"], "Level_Screen");
