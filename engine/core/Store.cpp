@@ -82,11 +82,11 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-// Writes `data` to `path` (created or truncated) and fsyncs it.
-bool writeDurably(const std::string& path, std::string_view data) {
+// Writes `data` to `path` (created or truncated) and, when `sync`, fsyncs it.
+bool writeFile(const std::string& path, std::string_view data, bool sync) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, data) && (!sync || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     return ok;
 }
@@ -154,6 +154,7 @@ void Store::reset() {
     values_.clear();
     flushes_ = 0;
     warnedUnwritable_ = false;
+    durable_ = true;
 }
 
 void Store::open(const std::string& dataDir) {
@@ -237,7 +238,7 @@ bool Store::flush() {
 
     const std::string mainPath = filePath();
     const std::string tmpPath = mainPath + ".tmp";
-    if (!writeDurably(tmpPath, text)) {
+    if (!writeFile(tmpPath, text, durable_)) {
         int err = errno;
         ::unlink(tmpPath.c_str());
         return fail("write", tmpPath, err);
@@ -251,7 +252,7 @@ bool Store::flush() {
         const std::string bakPath = backupPath();
         const std::string bakTmp = bakPath + ".tmp";
         ::unlink(bakTmp.c_str());
-        bool staged = ::link(mainPath.c_str(), bakTmp.c_str()) == 0 || writeDurably(bakTmp, current);
+        bool staged = ::link(mainPath.c_str(), bakTmp.c_str()) == 0 || writeFile(bakTmp, current, durable_);
         if (!staged || ::rename(bakTmp.c_str(), bakPath.c_str()) != 0) {
             // Not fatal: the new file is still written; the old fallback stays as it was.
             ::unlink(bakTmp.c_str());
@@ -263,7 +264,7 @@ bool Store::flush() {
         ::unlink(tmpPath.c_str());
         return fail("replace", mainPath, err);
     }
-    if (!fsyncDir(dir_)) return fail("sync the folder", dir_, errno);
+    if (durable_ && !fsyncDir(dir_)) return fail("sync the folder", dir_, errno);
     warnedUnwritable_ = false;   // writable again: a later failure is worth a new warning
     return true;
 }

@@ -38,6 +38,11 @@ public:
     const std::map<std::string, Value>& values() const { return values_; }
     // Writes the values to disk. False (and one warning) when the folder cannot be written.
     bool flush();
+    // With durability off, flush() skips its fsyncs: the replace is still atomic (a killed process
+    // leaves the old or the new file) but not safe against a power cut. On by default; test
+    // harnesses that flush thousands of times may switch it off. reset() switches it on again.
+    void setDurable(bool on) { durable_ = on; }
+    bool isDurable() const { return durable_; }
     // Calls of flush() since the last reset, whether they reached the disk or not.
     int flushCount() const { return flushes_; }
     void clearInMemory() { values_.clear(); }
@@ -59,6 +64,7 @@ private:
     std::map<std::string, Value> values_;
     int flushes_ = 0;
     bool warnedUnwritable_ = false;
+    bool durable_ = true;
 };
 
 }  // namespace engine

@@ -423,11 +423,15 @@ void checkState(const std::map<std::string, Store::Value>& v, int& counter) {
     counter = n;
 }
 
-TEST(StoreCrash, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
+// Durable (fsyncs) and not: either way the replace is atomic against a killed process.
+class StoreCrash : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StoreCrash, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
+    const bool durable = GetParam();
     Log::instance().setQuiet(true);
     TempDir dir;
-    const bool longRun = std::getenv("VELTROMA_LONG_TESTS") && std::string(std::getenv("VELTROMA_LONG_TESTS")) == "1";
-    const int trials = longRun ? 3000 : 250;
+    const char* longEnv = std::getenv("VELTROMA_LONG_TESTS");
+    const int trials = longEnv && std::string(longEnv) == "1" ? 3000 : 150;
     {
         Store s;
         s.open(dir.path());
@@ -437,18 +441,31 @@ TEST(StoreCrash, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
     std::mt19937 rng(20240611);
     int last = 0;
     for (int trial = 0; trial < trials; ++trial) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            // The child says when it is flushing, so the kill lands among the flushes.
+            ::close(ready[0]);
             Store s;
+            s.setDurable(durable);
             s.open(dir.path());
             int n = s.getInt("counter");
-            for (;;) {
+            for (bool told = false;;) {
                 writeState(s, ++n);
                 s.flush();
+                if (!told) {
+                    told = ::write(ready[1], "r", 1) == 1;
+                    ::close(ready[1]);
+                }
             }
         }
-        ::usleep(static_cast<useconds_t>(rng() % 6000));
+        ::close(ready[1]);
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(rng() % (durable ? 12000 : 2000)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -474,5 +491,8 @@ TEST(StoreCrash, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
     EXPECT_GT(last, 0);   // flushes did complete between the kills
     ::testing::Test::RecordProperty("flushes_seen", last);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sync, StoreCrash, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "durable" : "atomic_only"; });
 
 }  // namespace
