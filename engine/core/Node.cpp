@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Action.h"
+#include "engine/core/DrawList.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
@@ -21,6 +22,7 @@ namespace engine {
 
 namespace {
 std::size_t g_liveNodes = 0;
+constexpr std::size_t kPrefetchAhead = 16;
 unsigned long long g_arrival = 0;
 }  // namespace
 
@@ -180,7 +182,8 @@ Rect Node::getBoundingBox() const {
 // ---------------------------------------------------------------- actions
 
 void Node::registerWithStage() {
-    if (running_ && !inActive_ && (!actions_.empty() || !timers_.empty() || updateScheduled_))
+    if (!running_) return;
+    if ((!inActions_ && !actions_.empty()) || (!inTimers_ && !timers_.empty()) || (!inUpdates_ && updateScheduled_))
         Stage::shared().registerActive(this);
 }
 
@@ -298,11 +301,40 @@ void Node::onExit() {
     }
     running_ = false;
     dropActionsAndTimers();
+    if (inActions_ || inTimers_ || inUpdates_) Stage::shared().exitsPending_ = true;
 }
 
 void Node::dropActionsAndTimers() {
     stopAllActions();
     unscheduleAll();
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Node::visitForDraw(Node* node, const AffineTransform& parentWorld, const DrawContext& ctx, DrawList& out) {
+    if (!node->visible_) return;
+    const AffineTransform world = parentWorld * node->getNodeToParentTransform();
+    if (node->children_.empty()) {
+        node->draw(out, world, ctx);
+        return;
+    }
+    const std::vector<Node*>& kids = node->sortedChildren();
+    DrawContext childCtx = ctx;
+    node->adjustChildContext(childCtx, world);
+    std::size_t i = 0;
+    for (; i < kids.size() && kids[i]->localZ_ < 0; ++i) visitForDraw(kids[i], world, childCtx, out);
+    node->draw(out, world, ctx);
+    for (; i < kids.size(); ++i) {
+        if (i + kPrefetchAhead < kids.size()) {
+            const char* ahead = reinterpret_cast<const char*>(kids[i + kPrefetchAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+            __builtin_prefetch(ahead + 192);
+            __builtin_prefetch(ahead + 256);
+        }
+        visitForDraw(kids[i], world, childCtx, out);
+    }
 }
 
 // ---------------------------------------------------------------- inspection

@@ -176,33 +176,41 @@ private:
     void detachChild(Node* child);
     void registerWithStage();
 
-    Node* parent_ = nullptr;
-    std::vector<Node*> children_;              // retained
-    mutable std::vector<Node*> sorted_;
-    mutable bool sortDirty_ = true;
-    unsigned long long arrival_ = 0;           // insertion counter, for stable draw order
+    // Drawing: one walk over the running tree (see Stage::buildDrawList).
+    static void visitForDraw(Node* node, const AffineTransform& parentWorld, const DrawContext& ctx, DrawList& out);
+
+    // Hot fields first. The action step reads the first cache line only (running flag, actions,
+    // position); drawing reads the next two as well.
     Vec2 position_;
+    bool visible_ = true;
+    bool running_ = false;
+    mutable bool transformDirty_ = true;
+    mutable bool sortDirty_ = true;
+    bool updateScheduled_ = false;
+    bool inActions_ = false;         // listed in the stage's nodes with actions
+    bool inTimers_ = false;          // listed in the stage's nodes with timers
+    bool inUpdates_ = false;         // listed in the stage's nodes with per-frame updates
+    bool steppingActions_ = false;   // the stage is iterating actions_ (stops only clear entries)
+    bool steppingTimers_ = false;    // the stage is iterating timers_ (cancels only mark)
+    bool actionsHaveHoles_ = false;
+    uint8_t opacity_ = 255;
+    std::vector<RefPtr<Action>> actions_;
+    int localZ_ = 0;
     Vec2 anchor_;
     Size content_;
     float scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
-    mutable AffineTransform toParent_;
-    mutable bool transformDirty_ = true;
-    bool visible_ = true;
-    bool running_ = false;
-    bool updateScheduled_ = false;
-    uint8_t opacity_ = 255;
-    Color3B color_;
-    int tag_ = kTagInvalid;
-    int localZ_ = 0;
     float globalZ_ = 0;
-    std::string name_;
-    std::vector<RefPtr<Action>> actions_;
+    Color3B color_;
+    std::vector<Node*> children_;              // retained
+    mutable AffineTransform toParent_;
+    mutable std::vector<Node*> sorted_;
+    Node* parent_ = nullptr;
+    // Cold fields.
+    unsigned long long arrival_ = 0;           // insertion counter, for stable draw order
+    int tag_ = kTagInvalid;
+    unsigned listeners_ = 0;                   // listeners registered on this node
     std::vector<Timer> timers_;
-    bool inActive_ = false;          // listed in the stage's active nodes
-    bool steppingActions_ = false;   // the stage is iterating actions_ (stops only null entries)
-    bool steppingTimers_ = false;    // the stage is iterating timers_ (cancels only mark)
-    bool actionsHaveHoles_ = false;
-    unsigned listeners_ = 0;         // listeners registered on this node
+    std::string name_;
 };
 
 }  // namespace engine

@@ -55,7 +55,7 @@ void Sprite::setTextureRect(const Rect& rect) {
 
 void Sprite::draw(DrawList& list, const AffineTransform& world, const DrawContext& ctx) {
     if (!image_ || !image_->valid() || rect_.size.width <= 0 || rect_.size.height <= 0) return;
-    DrawCommand c;
+    DrawCommand& c = list.commands().emplace_back();
     c.image = image_;
     const Size cs = getContentSize();
     if (cs.width == rect_.size.width && cs.height == rect_.size.height) {
@@ -71,7 +71,6 @@ void Sprite::draw(DrawList& list, const AffineTransform& world, const DrawContex
     c.clipped = ctx.clipped;
     c.clip = ctx.clip;
     c.globalZ = getGlobalZOrder();
-    list.add(c);
 }
 
 void Sprite::describe(nlohmann::json& out) const {

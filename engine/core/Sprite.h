@@ -33,9 +33,9 @@ public:
     void describe(nlohmann::json& out) const override;
 
 private:
-    std::string file_;
     const Image* image_ = nullptr;
     Rect rect_;
+    std::string file_;
 };
 
 }  // namespace engine

@@ -60,8 +60,13 @@ void Stage::reset() {
         posted_.clear();
     }
     captures_.clear();
-    for (auto& n : active_) n->inActive_ = false;
+    for (auto& n : active_) n->inActions_ = false;
+    for (auto& n : timerNodes_) n->inTimers_ = false;
+    for (auto& n : updateNodes_) n->inUpdates_ = false;
     active_.clear();
+    timerNodes_.clear();
+    updateNodes_.clear();
+    exitsPending_ = false;
     drawList_.clear();
     AutoreleasePool::instance().drain();
     dispatcher_.removeAll();
@@ -180,9 +185,19 @@ uint64_t Stage::firstStepForNewTimer() const {
 }
 
 void Stage::registerActive(Node* node) {
-    if (!node || node->inActive_) return;
-    node->inActive_ = true;
-    active_.emplace_back(node);
+    if (!node || !node->running_) return;
+    if (!node->inActions_ && !node->actions_.empty()) {
+        node->inActions_ = true;
+        active_.emplace_back(node);
+    }
+    if (!node->inTimers_ && !node->timers_.empty()) {
+        node->inTimers_ = true;
+        timerNodes_.emplace_back(node);
+    }
+    if (!node->inUpdates_ && node->updateScheduled_) {
+        node->inUpdates_ = true;
+        updateNodes_.emplace_back(node);
+    }
 }
 
 void Stage::step(float dt) {
@@ -214,76 +229,142 @@ void Stage::step(float dt) {
     drawFrame();
     finishCaptures();
 
-    // Nodes that left the running tree or have nothing left to do leave the active list.
-    std::size_t w = 0;
-    for (std::size_t r = 0; r < active_.size(); ++r) {
-        Node* n = active_[r].get();
-        const bool keep = n->running_ && (!n->actions_.empty() || !n->timers_.empty() || n->updateScheduled_);
-        if (keep) {
-            if (w != r) active_[w] = std::move(active_[r]);
-            ++w;
-        } else {
-            n->inActive_ = false;
-            retiring_.push_back(std::move(active_[r]));
-        }
-    }
-    active_.resize(w);
+    // Nodes that left the running tree let go of their list entries now, so a scene that ended
+    // this frame dies this frame.
+    if (exitsPending_) pruneLists();
     retiring_.clear();
 
     AutoreleasePool::instance().drain();
     phase_ = Phase::Idle;
 }
 
+namespace {
+
+// Keeps the entries for which keep(node) holds, in order; the others go to `retiring` with their
+// flag cleared. Entries appended while it runs are looked at too.
+template <class Keep, class Flag>
+void pruneList(std::vector<RefPtr<Node>>& list, std::vector<RefPtr<Node>>& retiring, Keep keep, Flag flag) {
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < list.size(); ++r) {
+        Node* n = list[r].get();
+        if (keep(n)) {
+            if (w != r) list[w] = std::move(list[r]);
+            ++w;
+        } else {
+            flag(n) = false;
+            retiring.push_back(std::move(list[r]));
+        }
+    }
+    list.resize(w);
+}
+
+}  // namespace
+
+void Stage::pruneLists() {
+    exitsPending_ = false;
+    pruneList(active_, retiring_, [](Node* n) { return n->running_ && !n->actions_.empty(); },
+              [](Node* n) -> bool& { return n->inActions_; });
+    pruneList(timerNodes_, retiring_, [](Node* n) { return n->running_ && !n->timers_.empty(); },
+              [](Node* n) -> bool& { return n->inTimers_; });
+    pruneList(updateNodes_, retiring_, [](Node* n) { return n->running_ && n->updateScheduled_; },
+              [](Node* n) -> bool& { return n->inUpdates_; });
+}
+
+// Each list is walked once per step; entries are compacted in the same walk. Callbacks may add
+// nodes to a list while it is walked: they are appended and reached in the same walk.
 void Stage::stepTimersAndActions(float dt) {
     phase_ = Phase::Timers;
     const uint64_t now = frame_;
-    for (std::size_t i = 0; i < active_.size(); ++i) {
-        Node* n = active_[i].get();
-        if (!n->running_ || n->timers_.empty()) continue;
-        RefPtr<Node> keep(n);
-        n->steppingTimers_ = true;
-        for (std::size_t k = 0; k < n->timers_.size(); ++k) {
-            Node::Timer& t = n->timers_[k];
-            if (t.cancelled || t.firstStep > now) continue;
-            t.remaining -= dt;
-            if (t.remaining <= kTimeEpsilon) {
-                t.cancelled = true;   // no longer pending: its callback may schedule the key again
-                std::function<void()> fn = std::move(t.fn);
-                if (fn) fn();
-                if (!n->running_) break;
+    {
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < timerNodes_.size(); ++r) {
+            Node* n = timerNodes_[r].get();
+            if (n->running_ && !n->timers_.empty()) {
+                n->steppingTimers_ = true;
+                for (std::size_t k = 0; k < n->timers_.size(); ++k) {
+                    Node::Timer& t = n->timers_[k];
+                    if (t.cancelled || t.firstStep > now) continue;
+                    t.remaining -= dt;
+                    if (t.remaining <= kTimeEpsilon) {
+                        t.cancelled = true;   // no longer pending: its callback may schedule the key again
+                        std::function<void()> fn = std::move(t.fn);
+                        if (fn) fn();
+                        if (!n->running_) break;
+                    }
+                }
+                n->steppingTimers_ = false;
+                n->compactTimers();
+            }
+            if (n->running_ && !n->timers_.empty()) {
+                if (w != r) timerNodes_[w] = std::move(timerNodes_[r]);
+                ++w;
+            } else {
+                n->inTimers_ = false;
+                retiring_.push_back(std::move(timerNodes_[r]));
             }
         }
-        n->steppingTimers_ = false;
-        n->compactTimers();
+        timerNodes_.resize(w);
     }
 
     phase_ = Phase::Actions;
-    for (std::size_t i = 0; i < active_.size(); ++i) {
-        Node* n = active_[i].get();
-        if (!n->running_ || n->actions_.empty()) continue;
-        n->steppingActions_ = true;
-        for (std::size_t k = 0; k < n->actions_.size(); ++k) {
-            Action* a = n->actions_[k].get();
-            if (!a) continue;
-            if (!a->isDone()) {
-                RefPtr<Action> hold(a);   // a call step may stop (and release) it
-                a->advance(dt);
-                if (!n->running_) break;
-                if (!a->isDone()) continue;
+    {
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < active_.size(); ++r) {
+            // The nodes and their actions are scattered over the heap: fetch ahead.
+            if (r + 16 < active_.size()) {
+                const char* ahead = reinterpret_cast<const char*>(active_[r + 16].get());
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
             }
-            // Entries never move while stepping: stops only clear them.
-            if (n->actions_[k].get() == a) {
-                n->actions_[k] = RefPtr<Action>();
-                n->actionsHaveHoles_ = true;
+            if (r + 8 < active_.size()) {
+                const Node* ahead = active_[r + 8].get();
+                if (!ahead->actions_.empty()) __builtin_prefetch(ahead->actions_.front().get());
+            }
+            Node* n = active_[r].get();
+            if (n->running_ && !n->actions_.empty()) {
+                n->steppingActions_ = true;
+                for (std::size_t k = 0; k < n->actions_.size(); ++k) {
+                    Action* a = n->actions_[k].get();
+                    if (!a) continue;
+                    a->retain();   // a call step may stop (and release) it
+                    a->advance(dt);
+                    const bool done = a->isDone();
+                    a->release();
+                    if (!n->running_) break;
+                    // Entries never move while stepping: stops only clear them.
+                    if (done && n->actions_[k].get() == a) {
+                        n->actions_[k] = RefPtr<Action>();
+                        n->actionsHaveHoles_ = true;
+                    }
+                }
+                n->steppingActions_ = false;
+                n->compactActions();
+            }
+            if (n->running_ && !n->actions_.empty()) {
+                if (w != r) active_[w] = std::move(active_[r]);
+                ++w;
+            } else {
+                n->inActions_ = false;
+                retiring_.push_back(std::move(active_[r]));
             }
         }
-        n->steppingActions_ = false;
-        n->compactActions();
+        active_.resize(w);
     }
 
-    for (std::size_t i = 0; i < active_.size(); ++i) {
-        Node* n = active_[i].get();
-        if (n->running_ && n->updateScheduled_) n->update(dt);
+    {
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < updateNodes_.size(); ++r) {
+            Node* n = updateNodes_[r].get();
+            if (n->running_ && n->updateScheduled_) n->update(dt);
+            if (n->running_ && n->updateScheduled_) {
+                if (w != r) updateNodes_[w] = std::move(updateNodes_[r]);
+                ++w;
+            } else {
+                n->inUpdates_ = false;
+                retiring_.push_back(std::move(updateNodes_[r]));
+            }
+        }
+        updateNodes_.resize(w);
     }
 }
 
@@ -367,22 +448,6 @@ void sortRangeByGlobalZ(std::vector<DrawCommand>& cmds, std::size_t begin) {
     std::stable_sort(first, cmds.end(), less);
 }
 
-void walk(Node* node, const AffineTransform& parentWorld, const DrawContext& ctx, DrawList& out) {
-    if (!node->isVisible()) return;
-    const AffineTransform world = parentWorld * node->getNodeToParentTransform();
-    const std::vector<Node*>& kids = node->sortedChildren();
-    if (kids.empty()) {
-        node->draw(out, world, ctx);
-        return;
-    }
-    DrawContext childCtx = ctx;
-    node->adjustChildContext(childCtx, world);
-    std::size_t i = 0;
-    for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) walk(kids[i], world, childCtx, out);
-    node->draw(out, world, ctx);
-    for (; i < kids.size(); ++i) walk(kids[i], world, childCtx, out);
-}
-
 }  // namespace
 
 void Stage::buildDrawList(Node* root, DrawList& out) const {
@@ -390,7 +455,7 @@ void Stage::buildDrawList(Node* root, DrawList& out) const {
     std::vector<DrawCommand>& cmds = out.commands();
     const std::size_t begin = cmds.size();
     if (auto* fade = dynamic_cast<TransitionFade*>(root)) {
-        if (Scene* shown = fade->shownScene()) walk(shown, AffineTransform{}, DrawContext{}, out);
+        if (Scene* shown = fade->shownScene()) Node::visitForDraw(shown, AffineTransform{}, DrawContext{}, out);
         sortRangeByGlobalZ(cmds, begin);
         DrawCommand black;
         black.image = nullptr;
@@ -401,7 +466,7 @@ void Stage::buildDrawList(Node* root, DrawList& out) const {
         out.add(black);
         return;
     }
-    walk(root, AffineTransform{}, DrawContext{}, out);
+    Node::visitForDraw(root, AffineTransform{}, DrawContext{}, out);
     sortRangeByGlobalZ(cmds, begin);
 }
 

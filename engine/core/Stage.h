@@ -139,11 +139,13 @@ public:
     // step or in its input phase count that step's time; ones scheduled later in a step (from a
     // timer, an action's call step) start counting at the next step.
     uint64_t firstStepForNewTimer() const;
-    // Number of nodes currently listed as having actions, timers or updates (inspection).
-    std::size_t activeNodeCount() const { return active_.size(); }
+    // Entries in the stage's lists of nodes with actions, timers or updates (inspection).
+    std::size_t activeNodeCount() const { return active_.size() + timerNodes_.size() + updateNodes_.size(); }
 
 private:
+    friend class Node;
     Stage() = default;
+    void pruneLists();
     void applyPending();
     void enterScene(Scene* s);
     void stepTimersAndActions(float dt);
@@ -186,8 +188,11 @@ private:
     };
     std::vector<Capture> captures_;
     std::string writable_ = ".";
-    std::vector<RefPtr<Node>> active_;
-    std::vector<RefPtr<Node>> retiring_;          // scratch: nodes leaving active_
+    std::vector<RefPtr<Node>> active_;            // running nodes with actions
+    std::vector<RefPtr<Node>> timerNodes_;        // running nodes with timers
+    std::vector<RefPtr<Node>> updateNodes_;       // running nodes with per-frame updates
+    bool exitsPending_ = false;                   // a listed node left the running tree
+    std::vector<RefPtr<Node>> retiring_;          // scratch: nodes leaving the lists
     std::vector<QueuedInput> inputBatch_;         // scratch: the input of this step
     std::vector<std::function<void()>> postedBatch_;
 };
