@@ -172,7 +172,14 @@ protected:
         display_ = "DISPLAY=:" + number.substr(0, number.find('\n'));
     }
 
-    std::vector<std::string> env() const { return {display_, "SDL_AUDIODRIVER=dummy"}; }
+    // Under AddressSanitizer the window's system libraries (D-Bus, the GL driver, unloaded before
+    // exit) leave allocations behind that are none of ours: the window programs run without leak
+    // detection; every other error still aborts them.
+    std::vector<std::string> env() const {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string options = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+        return {display_, "SDL_AUDIODRIVER=dummy", options};
+    }
 
     std::optional<std::string> xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
