@@ -1,6 +1,7 @@
 // The desktop main loop in a real window under Xvfb: clicks made with xdotool arrive as touch 0 at
 // the design coordinates of the point clicked, before and after the window is resized to another
-// aspect ratio; Escape arrives as the back key; closing the program ends the loop cleanly.
+// aspect ratio; Escape arrives as the back key; F11 goes fullscreen; closing the program ends the
+// loop cleanly.
 // Skipped when Xvfb or xdotool is not installed. Every wait is time-boxed.
 #include <fcntl.h>
 #include <poll.h>
@@ -236,6 +237,13 @@ TEST_F(WindowTest, ClicksArriveAsTouchesAtDesignCoordinatesBeforeAndAfterAResize
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     EXPECT_TRUE(probe.waitLine([](const std::string& l) { return l == "key released 6"; }, 10))
         << "Escape is the back key (code 6); the probe printed:\n" << probe.seen();
+
+    // F11 is the driver's own: the window goes fullscreen (the whole 1280 x 1024 screen) and the
+    // scene hears no key.
+    ASSERT_TRUE(xdotool({"key", "F11"}));
+    EXPECT_TRUE(probe.waitLine([](const std::string& l) { return l == "size 1280 1024" || l.rfind("key", 0) == 0; }, 10)
+                    .value_or("nothing") == "size 1280 1024")
+        << "the probe printed:\n" << probe.seen();
 
     // SIGTERM is SDL's quit request: the loop ends normally.
     const std::optional<int> status = probe.stop(SIGTERM, 10);
