@@ -121,9 +121,9 @@ HostOverlay::Callbacks overlayCallbacks() {
         if (RatingListener* l = listener()) l->onDeclineToRate();
     };
     cb.shareClosed = [] { saveShareCallback(); };
-    cb.bannerToggled = [](bool on) {
-        state().bannerWanted = on;
-        if (state().bannerLoaded) showBanner(on);
+    cb.bannerKey = [] {
+        state().bannerWanted = !state().bannerWanted;
+        if (state().bannerLoaded) showBanner(state().bannerWanted);
     };
     return cb;
 }

@@ -248,7 +248,7 @@ bool HostOverlay::init() {
             if (k == engine::KeyCode::Back) dismiss();
             return;
         }
-        if (k == engine::KeyCode::B && bannerAllowed_ && cb_.bannerToggled) cb_.bannerToggled(!bannerShown());
+        if (k == engine::KeyCode::B && bannerAllowed_ && cb_.bannerKey) cb_.bannerKey();
     };
     engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(keys, this);
     return true;

@@ -64,7 +64,7 @@ public:
         std::function<void()> rate, later, noThanks;
         std::function<void()> ratingShown;        // the rating prompt came on screen
         std::function<void()> shareClosed;        // the "Saved" / "Could not save" card went
-        std::function<void(bool)> bannerToggled;  // B turned the banner on (true) or off
+        std::function<void()> bannerKey;          // B was pressed (the host toggles its banner)
     };
 
     static HostOverlay* create(Callbacks callbacks, bool bannerAllowed);

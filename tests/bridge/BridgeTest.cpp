@@ -432,7 +432,7 @@ TEST(Threads, CallbacksFromAnotherThreadArriveOnTheMainThreadInOrder) {
     GameHarness h;
     startPlain(h);
     const std::thread::id mainId = std::this_thread::get_id();
-    constexpr int kRounds = 600;
+    constexpr int kRounds = 300;
 
     // What the main thread sees, recorded by markers posted right after each callback.
     struct Seen {

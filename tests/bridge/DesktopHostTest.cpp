@@ -1,0 +1,682 @@
+// The desktop host: banner, interstitial answer, exit dialog, spinner and share sheet, the rating
+// prompt, the grown-ups' gate, the overlay's hold on input, and the analytics file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/CallLog.h"
+#include "core/CommanBridge.h"
+#include "core/Globals.h"
+#include "core/HostActivity.h"
+#include "core/Plugins.h"
+#include "core/SceneSkeleton.h"
+#include "engine/core/Events.h"
+#include "engine/core/ImageCache.h"
+#include "engine/core/Layer.h"
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
+#include "engine/core/Store.h"
+#include "host/desktop/DesktopHost.h"
+#include "host/desktop/HostOverlay.h"
+#include "host/desktop/SharedPictures.h"
+#include "host/desktop/StandIns.h"
+#include "playareas/PlayArea_1.h"
+#include "support/GameHarness.h"
+#include "support/Scenario.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace store_keys;
+
+CommanBridge* bridge() { return CommanBridge::getInstance(); }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "veltroma-host-XXXXXX").string();
+        path_ = mkdtemp(tmpl.data()) ? tmpl : "";
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+engine::Node* findNamed(engine::Node* n, const std::string& name) {
+    if (!n) return nullptr;
+    if (n->getName() == name) return n;
+    for (engine::Node* c : n->getChildren())
+        if (engine::Node* f = findNamed(c, name)) return f;
+    return nullptr;
+}
+
+// What reaches the game below the overlay.
+struct GameInput {
+    int touches = 0;
+    int keys = 0;
+};
+
+engine::Scene* countingScene(GameInput& in) {
+    engine::Scene* scene = engine::Scene::create();
+    engine::Layer* layer = engine::Layer::create();
+    scene->addChild(layer);
+    auto& dispatcher = engine::Stage::shared().dispatcher();
+    auto* touches = engine::EventListenerTouchAllAtOnce::create();
+    touches->onTouchesBegan = [&in](const std::vector<engine::Touch*>& t, engine::Event*) {
+        in.touches += static_cast<int>(t.size());
+    };
+    dispatcher.addEventListenerWithSceneGraphPriority(touches, layer);
+    auto* keys = engine::EventListenerKeyboard::create();
+    keys->onKeyReleased = [&in](engine::KeyCode, engine::Event*) { ++in.keys; };
+    dispatcher.addEventListenerWithSceneGraphPriority(keys, layer);
+    return scene;
+}
+
+// A fixed moment: 2024-03-05 14:07:09 local time.
+std::time_t fixedMoment() {
+    std::tm tm{};
+    tm.tm_year = 124;
+    tm.tm_mon = 2;
+    tm.tm_mday = 5;
+    tm.tm_hour = 14;
+    tm.tm_min = 7;
+    tm.tm_sec = 9;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+class DesktopHostTest : public ::testing::Test {
+protected:
+    void install(bool banner = false) {
+        options.banner = banner;
+        if (options.picturesDir.empty()) options.picturesDir = (fs::path(pictures.path()) / "Veltroma").string();
+        options.quit = [this] { ++quits; };
+        options.clock = [this] { return now; };
+        installDesktopHost(options);
+    }
+    void TearDown() override { desktop_host::uninstall(); }
+
+    // Starts `scene` as the first scene (no splash), as a launch on an empty store leaves things.
+    void start(engine::Scene* scene = nullptr) {
+        if (!scene) {
+            scene = engine::Scene::create();
+            scene->addChild(engine::Layer::create());
+        }
+        h.session().prepareFirstScene();
+        h.session().runFirstScene(scene);
+        h.frames(1);
+    }
+
+    HostOverlay* overlay() const { return dynamic_cast<HostOverlay*>(desktop_host::overlay()); }
+
+    // Taps a button of the open dialog once its pop-in is over.
+    void tapButton(const std::string& name) {
+        h.wait(0.2);
+        const engine::Vec2 p = overlay()->buttonCentre(name);
+        ASSERT_GE(p.x, 0) << name << " is not shown";
+        h.tap(p);
+    }
+
+    void pressKey(engine::KeyCode k) {
+        engine::Stage::shared().queueKey(k, true);
+        engine::Stage::shared().queueKey(k, false);
+        h.frames(1);
+    }
+
+    // Taps the gate's digits.
+    void answerGate() {
+        const std::string answer = desktop_host::gateAnswer();
+        ASSERT_EQ(answer.size(), 3u);
+        for (char c : answer) tapButton(std::string("key") + c);
+    }
+
+    // A wrong digit for the gate's next expected one.
+    std::string wrongKey() const {
+        const GateQuestion& g = overlay()->gate();
+        return "key" + std::to_string((g.digits()[g.entered()] + 1) % 10);
+    }
+
+    // A picture where the engine's capture would leave it.
+    std::string writeCapture(const std::string& name = "Saved_Image.png") {
+        const std::string path = (fs::path(h.dataDir()) / name).string();
+        fs::copy_file(fs::path(VELTROMA_TEST_ASSETS) / "host_star.png", path, fs::copy_options::overwrite_existing);
+        return path;
+    }
+
+    GameHarness h;
+    TempDir pictures;
+    DesktopHostOptions options;
+    int quits = 0;
+    std::time_t now = fixedMoment();
+};
+
+// ------------------------------------------------------------------ banner
+
+TEST_F(DesktopHostTest, NoBannerUnlessAskedFor) {
+    install(false);
+    start();
+    bridge()->loadPlugins();
+    h.wait(1.2);
+    EXPECT_FALSE(desktop_host::bannerShown());
+    EXPECT_FLOAT_EQ(h.store().getFloat(kAdScaleRatio), 1.0f);
+    EXPECT_FLOAT_EQ(h.scene()->getScaleY(), 1.0f);
+    pressKey(engine::KeyCode::B);   // B does nothing without --banner
+    EXPECT_FALSE(desktop_host::bannerShown());
+}
+
+TEST_F(DesktopHostTest, BannerShowsOnceLoadedAndBToggles) {
+    install(true);
+    start();
+    EXPECT_FALSE(desktop_host::bannerShown());   // not before the game asks for it
+    bridge()->loadPlugins();
+    EXPECT_TRUE(desktop_host::bannerShown());
+    h.frames(1);   // resetviewscale is delivered at the start of the next frame
+    EXPECT_FLOAT_EQ(h.store().getFloat(kAdScaleRatio), 0.914f);
+    h.wait(1.1);
+    EXPECT_FLOAT_EQ(h.scene()->getScaleY(), 0.914f);
+
+    pressKey(engine::KeyCode::B);
+    EXPECT_FALSE(desktop_host::bannerShown());
+    h.frames(1);
+    EXPECT_FLOAT_EQ(h.store().getFloat(kAdScaleRatio), 1.0f);
+    h.wait(1.1);
+    EXPECT_FLOAT_EQ(h.scene()->getScaleY(), 1.0f);
+
+    pressKey(engine::KeyCode::B);
+    h.frames(1);
+    EXPECT_TRUE(desktop_host::bannerShown());
+    EXPECT_FLOAT_EQ(h.store().getFloat(kAdScaleRatio), 0.914f);
+}
+
+TEST_F(DesktopHostTest, BannerTurnedOffBeforeItLoadsNeverShows) {
+    install(true);
+    start();
+    pressKey(engine::KeyCode::B);
+    bridge()->loadPlugins();
+    h.frames(2);
+    EXPECT_FALSE(desktop_host::bannerShown());
+    EXPECT_FLOAT_EQ(h.store().getFloat(kAdScaleRatio), 1.0f);
+}
+
+TEST_F(DesktopHostTest, BannerBandBelongsToTheHost) {
+    install(true);
+    GameInput in;
+    start(countingScene(in));
+    bridge()->loadPlugins();
+    h.wait(1.2);
+    h.tap(384, 40);   // on the strip
+    EXPECT_EQ(in.touches, 0);
+    h.tap(384, 500);
+    EXPECT_EQ(in.touches, 1);
+}
+
+// ------------------------------------------------------------------ interstitial and rating prompt
+
+TEST_F(DesktopHostTest, InterstitialIsNeverShownSoThePromptComes) {
+    install();
+    start();
+    bridge()->loadPlugins();
+    bridge()->showFullAd();
+    EXPECT_EQ(desktop_host::openDialog(), "rating");
+    EXPECT_EQ(CallLog::shared().count("rating", "show"), 1u);
+}
+
+struct PromptAnswer {
+    const char* name;
+    const char* button;   // "" : tap outside the card; "back": the back key
+    int state;
+    const char* screen;
+};
+
+void PrintTo(const PromptAnswer& a, std::ostream* os) { *os << a.name; }
+
+class PromptAnswerTest : public DesktopHostTest, public ::testing::WithParamInterface<PromptAnswer> {};
+
+TEST_P(PromptAnswerTest, AnswerReachesTheBridge) {
+    const PromptAnswer& a = GetParam();
+    install();
+    start();
+    bridge()->loadPlugins();
+    bridge()->showFullAd();
+    ASSERT_EQ(desktop_host::openDialog(), "rating");
+    const std::string button = a.button;
+    if (button == "back") {
+        pressKey(engine::KeyCode::Back);
+    } else if (button.empty()) {
+        h.wait(0.2);
+        h.tap(384, 150);
+    } else {
+        tapButton(button);
+    }
+    EXPECT_EQ(h.store().getInt(kIsReviewCancle), a.state);
+    std::vector<std::string> screens;
+    for (const auto& c : CallLog::shared().calls())
+        if (c.to == "analytics" && c.op == "logScreen") screens.push_back(c.args.at(0).get<std::string>());
+    EXPECT_EQ(screens, (std::vector<std::string>{"Glimmerdell_Android_showReviewPopUp", a.screen}));
+    // "rate" goes on to the store page, through the gate; the others close the prompt.
+    EXPECT_EQ(desktop_host::openDialog(), a.state == 1 ? "gate" : "");
+    EXPECT_TRUE(h.urls().opened.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PromptAnswerTest,
+    ::testing::Values(PromptAnswer{"Rate", "rate", 1, "Glimmerdell_Android_onRate"},
+                      PromptAnswer{"Later", "later", 2, "Glimmerdell_Android_onRemindLater"},
+                      PromptAnswer{"NoThanks", "nothanks", 2, "Glimmerdell_Android_onDeclineToRate"},
+                      PromptAnswer{"TapOutsideIsLater", "", 2, "Glimmerdell_Android_onRemindLater"},
+                      PromptAnswer{"BackKeyIsLater", "back", 2, "Glimmerdell_Android_onRemindLater"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DesktopHostTest, RateOpensTheStorePageOnceTheGateIsPassed) {
+    install();
+    start();
+    bridge()->loadPlugins();
+    bridge()->showFullAd();
+    tapButton("rate");
+    ASSERT_EQ(desktop_host::openDialog(), "gate");
+    answerGate();
+    EXPECT_EQ(desktop_host::openDialog(), "");
+    EXPECT_EQ(h.urls().opened, std::vector<std::string>{options.storePageUrl});
+}
+
+// ------------------------------------------------------------------ the grown-ups' gate
+
+TEST_F(DesktopHostTest, GateStandsInFrontOfEveryUrl) {
+    install();
+    start();
+    engine::Platform::shared().openUrl("https://veltroma.example/apps");
+    h.frames(1);
+    EXPECT_EQ(desktop_host::openDialog(), "gate");
+    EXPECT_TRUE(h.urls().opened.empty());
+
+    // A wrong key ends the try with a new question; the third wrong try closes the gate.
+    tapButton(wrongKey());
+    EXPECT_EQ(desktop_host::openDialog(), "gate");
+    EXPECT_EQ(overlay()->gate().failures(), 1);
+    EXPECT_EQ(overlay()->gate().entered(), 0);
+    tapButton(wrongKey());
+    tapButton(wrongKey());
+    EXPECT_EQ(desktop_host::openDialog(), "");
+    EXPECT_TRUE(h.urls().opened.empty());
+
+    engine::Platform::shared().openUrl("https://veltroma.example/apps");
+    h.frames(1);
+    answerGate();
+    EXPECT_EQ(h.urls().opened, std::vector<std::string>{"https://veltroma.example/apps"});
+}
+
+TEST_F(DesktopHostTest, GateCanBeLeftWithoutOpeningAnything) {
+    install();
+    start();
+    for (const char* way : {"close", "outside", "back"}) {
+        engine::Platform::shared().openUrl("https://veltroma.example/apps");
+        h.frames(1);
+        ASSERT_EQ(desktop_host::openDialog(), "gate") << way;
+        const std::string w = way;
+        if (w == "close") {
+            tapButton("close");
+        } else if (w == "outside") {
+            h.wait(0.2);
+            h.tap(20, 20);
+        } else {
+            pressKey(engine::KeyCode::Back);
+        }
+        EXPECT_EQ(desktop_host::openDialog(), "") << way;
+    }
+    EXPECT_TRUE(h.urls().opened.empty());
+}
+
+// Random tapping on the keypad, as a small child would: the gate lets very few through.
+TEST(Gate, RandomTappingAlmostNeverPasses) {
+    engine::Random child;
+    child.seed(7);
+    engine::Random questions;
+    questions.seed(11);
+    constexpr int kGates = 20000;
+    int passed = 0;
+    for (int i = 0; i < kGates; ++i) {
+        GateQuestion g;
+        g.start(questions);
+        for (;;) {
+            const auto r = g.press(child.intInRange(0, 9), questions);
+            if (r == GateQuestion::Result::Passed) {
+                ++passed;
+                break;
+            }
+            if (r == GateQuestion::Result::GaveUp) break;
+        }
+    }
+    // Three tries at 1 in 1000 each: about 0.3 %.
+    EXPECT_LT(passed, kGates / 100);
+}
+
+TEST(Gate, TheRightDigitsPass) {
+    engine::Random r;
+    GateQuestion g;
+    g.start(r);
+    const auto digits = g.digits();
+    EXPECT_EQ(g.press(digits[0], r), GateQuestion::Result::Next);
+    EXPECT_EQ(g.press(digits[1], r), GateQuestion::Result::Next);
+    EXPECT_EQ(g.press(digits[2], r), GateQuestion::Result::Passed);
+}
+
+// ------------------------------------------------------------------ the overlay and input
+
+TEST_F(DesktopHostTest, OpenDialogTakesEveryTouchAndKeyClosedOnesNothing) {
+    install();
+    GameInput in;
+    start(countingScene(in));
+    h.tap(384, 500);
+    h.backKey();
+    EXPECT_EQ(in.touches, 1);
+    EXPECT_EQ(in.keys, 1);
+
+    bridge()->showExitDialog();
+    h.wait(0.2);
+    h.tap(384, 700);            // on the card, on no button
+    h.tap(160, 420);            // beside a button, on the card
+    h.touches(engine::TouchPhase::Began, {{384, 700}, {100, 100}});   // two fingers
+    h.touches(engine::TouchPhase::Ended, {{384, 700}, {100, 100}});
+    EXPECT_EQ(desktop_host::openDialog(), "exit");
+    EXPECT_EQ(in.touches, 1);
+    h.backKey();                // closes the dialog, and the game does not see it
+    EXPECT_EQ(in.keys, 1);
+    EXPECT_EQ(desktop_host::openDialog(), "");
+    EXPECT_EQ(quits, 0);
+
+    h.tap(384, 500);
+    h.backKey();
+    EXPECT_EQ(in.touches, 2);
+    EXPECT_EQ(in.keys, 2);
+}
+
+// A touch that begins on a button and ends elsewhere does not press it.
+TEST_F(DesktopHostTest, ButtonFiresOnlyWhenTheTouchEndsOnIt) {
+    install();
+    start();
+    bridge()->showExitDialog();
+    h.wait(0.2);
+    const engine::Vec2 yes = overlay()->buttonCentre("yes");
+    h.down(yes.x, yes.y);
+    h.up(384, 700);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(desktop_host::openDialog(), "exit");
+}
+
+// ------------------------------------------------------------------ exit dialog
+
+TEST_F(DesktopHostTest, ExitYesFlushesTheStoreAndQuits) {
+    install();
+    start();
+    h.store().setInt("unsaved", 5);   // a value only in memory so far
+    bridge()->showExitDialog();
+    bridge()->showExitDialog();       // a second request does not stack another dialog
+    EXPECT_EQ(overlay()->waitingDialogs(), 0u);
+    tapButton("yes");
+    EXPECT_EQ(quits, 1);
+    engine::Store::shared().open(h.dataDir());
+    EXPECT_EQ(h.store().getInt("unsaved"), 5);
+}
+
+TEST_F(DesktopHostTest, ExitNoKeepsPlaying) {
+    install();
+    start();
+    bridge()->showExitDialog();
+    tapButton("no");
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(desktop_host::openDialog(), "");
+}
+
+// ------------------------------------------------------------------ spinner and share sheet
+
+TEST_F(DesktopHostTest, ShareSavesACopyShowsItAndReportsDoneAfterTwoSeconds) {
+    install();
+    start();
+    bridge()->showLoadingBar();
+    EXPECT_TRUE(desktop_host::spinnerShown());
+    const std::string capture = writeCapture();
+    isShareRunning = true;
+    bridge()->openShareSheet(capture);
+
+    const std::string expected = (fs::path(options.picturesDir) / pictureName(now)).string();
+    EXPECT_EQ(desktop_host::lastSavedPicture(), expected);
+    EXPECT_EQ(readFile(expected), readFile(capture));
+    EXPECT_FALSE(desktop_host::spinnerShown());
+    EXPECT_EQ(desktop_host::openDialog(), "saved");
+    auto* thumb = dynamic_cast<engine::Sprite*>(findNamed(overlay(), "host_thumbnail"));
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->getFile(), expected);
+
+    h.wait(1.9);
+    EXPECT_TRUE(isShareRunning);
+    h.wait(0.2);
+    EXPECT_FALSE(isShareRunning);
+    EXPECT_EQ(desktop_host::openDialog(), "");
+}
+
+TEST_F(DesktopHostTest, SharesNeverOverwriteAPicture) {
+    install();
+    start();
+    fs::create_directories(options.picturesDir);
+    const std::string taken = (fs::path(options.picturesDir) / pictureName(now)).string();
+    { std::ofstream(taken) << "someone else's"; }
+    const std::string capture = writeCapture();
+    bridge()->openShareSheet(capture);
+    h.wait(2.1);
+    bridge()->openShareSheet(capture);   // the same second again
+    h.wait(2.1);
+    EXPECT_EQ(readFile(taken), "someone else's");
+    EXPECT_EQ(readFile((fs::path(options.picturesDir) / pictureName(now, 1)).string()), readFile(capture));
+    EXPECT_EQ(desktop_host::lastSavedPicture(), (fs::path(options.picturesDir) / pictureName(now, 2)).string());
+    EXPECT_EQ(readFile(desktop_host::lastSavedPicture()), readFile(capture));
+}
+
+TEST_F(DesktopHostTest, FailedCopySaysSoAndStillReportsDone) {
+    // The pictures folder cannot be made: a file stands where it should be.
+    options.picturesDir = (fs::path(pictures.path()) / "blocked" / "Veltroma").string();
+    { std::ofstream((fs::path(pictures.path()) / "blocked").string()) << "x"; }
+    install();
+    start();
+    bridge()->showLoadingBar();
+    isShareRunning = true;
+    bridge()->openShareSheet(writeCapture());
+    EXPECT_EQ(desktop_host::openDialog(), "failed");
+    EXPECT_FALSE(desktop_host::spinnerShown());
+    EXPECT_EQ(desktop_host::lastSavedPicture(), "");
+    h.wait(2.1);
+    EXPECT_FALSE(isShareRunning);
+
+    // A picture that is not there: the same.
+    isShareRunning = true;
+    bridge()->openShareSheet((fs::path(h.dataDir()) / "nothing.png").string());
+    EXPECT_EQ(desktop_host::openDialog(), "failed");
+    h.wait(2.1);
+    EXPECT_FALSE(isShareRunning);
+}
+
+TEST_F(DesktopHostTest, TappingTheSavedCardEndsItAtOnce) {
+    install();
+    start();
+    isShareRunning = true;
+    bridge()->openShareSheet(writeCapture());
+    h.wait(0.3);
+    h.tap(384, 150);
+    h.frames(1);
+    EXPECT_FALSE(isShareRunning);
+    EXPECT_EQ(desktop_host::openDialog(), "");
+}
+
+TEST_F(DesktopHostTest, SpinnerGivesUpWhenNoShareFollows) {
+    install();
+    start();
+    bridge()->showLoadingBar();
+    h.wait(HostOverlay::kSpinnerTimeout - 0.5);
+    EXPECT_TRUE(desktop_host::spinnerShown());
+    h.wait(1.0);
+    EXPECT_FALSE(desktop_host::spinnerShown());
+}
+
+// The whole path from the settings panel's share button: the engine captures the play area, the
+// bridge opens the share sheet, the host saves a copy and reports the share done.
+TEST_F(DesktopHostTest, ShareFromTheSettingsPanel) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    install(true);
+    h.start<PlayArea_1>();
+    bridge()->loadPlugins();
+    h.wait(1.5);
+    ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
+    h.wait(0.7);
+    ASSERT_TRUE(scenario::tapNode(h, "share_button"));
+    h.frames(2);
+    const std::string saved = desktop_host::lastSavedPicture();
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(isShareRunning);
+    h.wait(2.1);
+    EXPECT_FALSE(isShareRunning);
+    int w = 0, ht = 0;
+    ASSERT_TRUE(engine::ImageCache::readPngSize(saved, w, ht));
+    EXPECT_EQ(w, 768);
+    EXPECT_EQ(ht, 1024);
+}
+
+// ------------------------------------------------------------------ analytics
+
+std::vector<nlohmann::json> analyticsLines(const std::string& dataDir) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in((fs::path(dataDir) / JsonlAnalytics::kFileName).string());
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+TEST_F(DesktopHostTest, AnalyticsWritesOneLinePerCallAndSendsNothing) {
+    install();
+    h.launch();
+    h.background();   // before the splash has started the plugins: harmless, nothing written
+    h.foreground();
+    h.wait(3.0);
+    bridge()->showFullAd();   // the prompt, its screen and a dispatch (which flushes the file)
+    const auto lines = analyticsLines(h.dataDir());
+    std::vector<nlohmann::json> expected = {
+        {{"op", "init"}, {"args", {nullptr}}},
+        {{"op", "enableAdvertisingTracking"}, {"args", {true}}},
+        {{"op", "logScreen"}, {"args", {"Glimmerdell_Android_showReviewPopUp"}}},
+        {{"op", "dispatchHits"}, {"args", nlohmann::json::array()}},
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(h.urls().opened.empty());
+
+    h.background();
+    const auto after = analyticsLines(h.dataDir());
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after[4]["op"], "stopSession");
+}
+
+TEST(Analytics, UnwritableFolderIsHarmless) {
+    TempDir dir;
+    const std::string blocked = (fs::path(dir.path()) / "file").string();
+    { std::ofstream(blocked) << "x"; }
+    engine::Log::instance().setQuiet(true);
+    const std::size_t warnings = engine::Log::instance().warningCount();
+    {
+        JsonlAnalytics a((fs::path(blocked) / "data").string());
+        a.init(nullptr);
+        a.logScreen("x");
+        a.dispatchHits();
+        a.logEvent("a", "b", "c", 1);
+    }
+    EXPECT_EQ(engine::Log::instance().warningCount(), warnings + 1);
+    engine::Log::instance().setQuiet(false);
+}
+
+TEST(Analytics, EventsWithOddTextStayOneLine) {
+    TempDir dir;
+    {
+        JsonlAnalytics a(dir.path());
+        a.init("cfg");
+        a.logEvent("Glimmerdell", "/home/a b/\"x\"\n\xff.png", "openShareSheet", 1);
+    }
+    const auto lines = analyticsLines(dir.path());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["op"], "logEvent");
+    EXPECT_EQ(lines[1]["args"][3], 1);
+}
+
+// ------------------------------------------------------------------ picture names and folders
+
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvVar() {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+TEST(SharedPictures, NamesAreTimeStamped) {
+    const std::time_t t = fixedMoment();
+    EXPECT_EQ(pictureName(t), "veltroma-20240305-140709.png");
+    EXPECT_EQ(pictureName(t, 3), "veltroma-20240305-140709-3.png");
+}
+
+TEST(SharedPictures, FolderFromXdgPicturesDirElseHome) {
+    {
+        EnvVar x("XDG_PICTURES_DIR", "/srv/pics");
+        EXPECT_EQ(defaultPicturesDir(), "/srv/pics/Veltroma");
+    }
+    {
+        EnvVar x("XDG_PICTURES_DIR", "relative/pics");   // not a folder anybody can rely on
+        EnvVar home("HOME", "/home/kid");
+        EXPECT_EQ(defaultPicturesDir(), "/home/kid/Pictures/Veltroma");
+    }
+    {
+        EnvVar x("XDG_PICTURES_DIR", nullptr);
+        EnvVar home("HOME", "/home/kid");
+        EXPECT_EQ(defaultPicturesDir(), "/home/kid/Pictures/Veltroma");
+    }
+}
+
+TEST(SharedPictures, SourceThatIsNotAFileIsRefused) {
+    TempDir dir;
+    const SavedPicture r = savePictureCopy(dir.path(), (fs::path(dir.path()) / "out").string(), fixedMoment());
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "out"));
+}
+
+}  // namespace
