@@ -80,8 +80,10 @@ TEST_F(RendererTest, SpritesCoverExactlyTheParallelogramTheirTransformGives) {
          rotatedAt(-45, {32, 16}, {384, 512}) * AffineTransform{5, 0, 0, 5, 0, 0}, {0, 0, 64, 32}, {255, 255, 255, 255},
          false, {}},
     };
+    // Both ways of drawing: geometry for everything, and blits for what stays axis aligned.
+    for (bool copies : {false, true}) {
     for (const CoverageCase& k : cases) {
-        SCOPED_TRACE(k.name);
+        SCOPED_TRACE(std::string(k.name) + (copies ? ", blits where possible" : ", geometry only"));
         DrawList list;
         DrawCommand c;
         c.image = img;
@@ -93,19 +95,30 @@ TEST_F(RendererTest, SpritesCoverExactlyTheParallelogramTheirTransformGives) {
         list.add(c);
         SoftwareFrame frame(k.frameW, k.frameH);
         ASSERT_TRUE(frame.ok());
+        frame.renderer()->setPreferCopies(copies);
         frame.render(list);
+        const bool axisAligned = k.transform.b == 0 && k.transform.c == 0;
+        EXPECT_EQ(frame.renderer()->lastStats().copies, copies && axisAligned ? 1 : 0);
+        EXPECT_EQ(frame.renderer()->lastStats().geometryCalls, copies && axisAligned ? 0 : 1);
         int inside = 0, outside = 0, wrong = 0;
         std::string firstWrong;
         const AffineTransform inverse = k.transform.inverse();
+        // Far from the sprite's box every pixel is plainly outside: no need to look around it.
+        const Rect box = k.transform.applyToRect({0, 0, k.source.size.width, k.source.size.height});
+        const float bx0 = box.minX() * k.frameW / 768 - 3 * k.margin, bx1 = box.maxX() * k.frameW / 768 + 3 * k.margin;
+        const float by0 = (1024 - box.maxY()) * k.frameH / 1024 - 3 * k.margin;
+        const float by1 = (1024 - box.minY()) * k.frameH / 1024 + 3 * k.margin;
         // Every other pixel in both directions is plenty to see a misplaced sprite.
         for (int y = 0; y < k.frameH; y += 2)
             for (int x = 0; x < k.frameW; x += 2) {
                 const float cx = x + 0.5f, cy = y + 0.5f;
-                int cls = classify(k, inverse, cx, cy, 64, 32);
+                const bool far = cx < bx0 || cx > bx1 || cy < by0 || cy > by1;
+                int cls = far ? -1 : classify(k, inverse, cx, cy, 64, 32);
                 bool edge = false;
-                for (float dx : {-k.margin, 0.0f, k.margin})
+                for (float dx : {-k.margin, 0.0f, k.margin}) {
                     for (float dy : {-k.margin, 0.0f, k.margin})
-                        if (classify(k, inverse, cx + dx, cy + dy, 64, 32) != cls) edge = true;
+                        if (!far && classify(k, inverse, cx + dx, cy + dy, 64, 32) != cls) edge = true;
+                }
                 if (edge) continue;
                 Color4B want{0, 0, 0, 255};
                 if (cls >= 0) {
@@ -126,6 +139,7 @@ TEST_F(RendererTest, SpritesCoverExactlyTheParallelogramTheirTransformGives) {
         EXPECT_EQ(wrong, 0) << firstWrong;
         EXPECT_GT(inside, 100) << "the sprite must cover a real area";
         EXPECT_GT(outside, 1000);
+    }
     }
 }
 
@@ -187,6 +201,7 @@ TEST_F(RendererTest, BatchesByTextureWithoutChangingThePicture) {
         return c;
     };
     SoftwareFrame frame;
+    frame.renderer()->setPreferCopies(false);
     {
         SCOPED_TRACE("apart: red, green, red, green, ... in two calls");
         DrawList list;

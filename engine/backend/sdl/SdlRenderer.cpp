@@ -14,7 +14,12 @@
 
 namespace engine {
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Size design) : renderer_(renderer), design_(design) {}
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Size design) : renderer_(renderer), design_(design) {
+    // SDL's software renderer fills triangles pixel by pixel, several times slower than its blits:
+    // there, quads that need no more than a blit are drawn as one.
+    SDL_RendererInfo info;
+    preferCopies_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlRenderer::~SdlRenderer() { dropTextures(); }
 
@@ -79,6 +84,12 @@ struct Quad {
     PixelClip clip;
     SDL_Vertex v[4];
     float x0, y0, x1, y1;   // pixel bounds, padded for filtering
+    // Axis aligned with a whole-pixel source: drawable as a plain (possibly flipped) copy.
+    bool copyable = false;
+    SDL_Rect src{0, 0, 0, 0};
+    SDL_FRect dst{0, 0, 0, 0};
+    int flip = SDL_FLIP_NONE;
+    SDL_Color color{255, 255, 255, 255};
 
     bool sameGroup(const Quad& o) const { return texture == o.texture && additive == o.additive && clip == o.clip; }
     bool overlaps(const Quad& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
@@ -157,6 +168,19 @@ void SdlRenderer::draw(const DrawList& list) {
             ++stats_.skipped;
             continue;
         }
+        q.color = col;
+        const Rect& src = c.source;
+        const bool wholeSource = std::floor(src.origin.x) == src.origin.x && std::floor(src.origin.y) == src.origin.y &&
+                                 std::floor(src.size.width) == src.size.width &&
+                                 std::floor(src.size.height) == src.size.height;
+        if (c.transform.b == 0 && c.transform.c == 0 && c.transform.a != 0 && c.transform.d != 0 &&
+            (wholeSource || !c.image)) {
+            q.copyable = true;
+            q.dst = {q.x0, q.y0, q.x1 - q.x0, q.y1 - q.y0};
+            q.src = {int(src.origin.x), int(th) - int(src.origin.y + src.size.height), int(src.size.width),
+                     int(src.size.height)};
+            q.flip = (c.transform.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.transform.d < 0 ? SDL_FLIP_VERTICAL : 0);
+        }
         if (q.clip.on) {
             q.x0 = std::max(q.x0, float(q.clip.rect.x));
             q.y0 = std::max(q.y0, float(q.clip.rect.y));
@@ -177,6 +201,7 @@ void SdlRenderer::draw(const DrawList& list) {
 
     std::vector<char> done(quads.size(), 0);
     std::vector<const Quad*> blockers;
+    std::vector<const Quad*> members;
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
     SDL_Texture* lastTexture = nullptr;
@@ -187,16 +212,9 @@ void SdlRenderer::draw(const DrawList& list) {
     for (std::size_t i = 0; i < quads.size(); ++i) {
         if (done[i]) continue;
         const Quad& head = quads[i];
-        verts.clear();
-        indices.clear();
+        members.clear();
         blockers.clear();
-        auto append = [&](const Quad& q) {
-            int base = static_cast<int>(verts.size());
-            verts.insert(verts.end(), q.v, q.v + 4);
-            const int idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
-            indices.insert(indices.end(), idx, idx + 6);
-        };
-        append(head);
+        members.push_back(&head);
         done[i] = 1;
         // Pull later members of the same group forward past commands they do not overlap.
         const std::size_t end = std::min(quads.size(), i + 1 + static_cast<std::size_t>(kLookahead));
@@ -211,7 +229,7 @@ void SdlRenderer::draw(const DrawList& list) {
                         break;
                     }
             if (free) {
-                append(q);
+                members.push_back(&q);
                 done[j] = 1;
             } else {
                 blockers.push_back(&q);
@@ -223,18 +241,51 @@ void SdlRenderer::draw(const DrawList& list) {
             currentClip = head.clip;
             clipKnown = true;
         }
-        SDL_BlendMode mode = head.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+        const SDL_BlendMode mode = head.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
         if (head.texture)
             SDL_SetTextureBlendMode(head.texture, mode);
         else
             SDL_SetRenderDrawBlendMode(renderer_, mode);
         if (anyCall && head.texture != lastTexture) ++stats_.textureSwitches;
-        SDL_RenderGeometry(renderer_, head.texture, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                           static_cast<int>(indices.size()));
         anyCall = true;
         lastTexture = head.texture;
-        ++stats_.geometryCalls;
-        stats_.drawn += static_cast<int>(verts.size() / 4);
+
+        verts.clear();
+        indices.clear();
+        auto flushGeometry = [&] {
+            if (verts.empty()) return;
+            SDL_RenderGeometry(renderer_, head.texture, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                               static_cast<int>(indices.size()));
+            ++stats_.geometryCalls;
+            verts.clear();
+            indices.clear();
+        };
+        for (const Quad* q : members) {
+            ++stats_.drawn;
+            if (preferCopies_ && q->copyable) {
+                flushGeometry();
+                if (head.texture) {
+                    SDL_SetTextureColorMod(head.texture, q->color.r, q->color.g, q->color.b);
+                    SDL_SetTextureAlphaMod(head.texture, q->color.a);
+                    SDL_RenderCopyExF(renderer_, head.texture, &q->src, &q->dst, 0, nullptr,
+                                      static_cast<SDL_RendererFlip>(q->flip));
+                } else {
+                    SDL_SetRenderDrawColor(renderer_, q->color.r, q->color.g, q->color.b, q->color.a);
+                    SDL_RenderFillRectF(renderer_, &q->dst);
+                }
+                ++stats_.copies;
+                continue;
+            }
+            int base = static_cast<int>(verts.size());
+            verts.insert(verts.end(), q->v, q->v + 4);
+            const int idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+            indices.insert(indices.end(), idx, idx + 6);
+        }
+        flushGeometry();
+        if (head.texture && preferCopies_) {
+            SDL_SetTextureColorMod(head.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(head.texture, 255);
+        }
     }
     if (clipKnown && currentClip.on) SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);

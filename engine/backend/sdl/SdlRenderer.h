@@ -3,7 +3,8 @@
 // Design space (768 x 1024, origin bottom left) is stretched over the renderer's whole output, x and
 // y independently: pixel = (x * W / 768, (1024 - y) * H / 1024). Every command becomes one quad of
 // four SDL_Vertex through its own affine transform, so a rotated sprite inside a squeezed scene is
-// drawn as the parallelogram it is. Commands are grouped into as few SDL_RenderGeometry calls as
+// drawn as the parallelogram it is (on SDL's software renderer, quads that stay axis aligned are
+// blitted instead, which gives the same picture faster). Commands are grouped into as few SDL_RenderGeometry calls as
 // possible: consecutive commands with the same texture, clip and blend share one call, and a later
 // command may join an earlier group when it overlaps none of the commands it is moved past (so the
 // picture is the one drawing order gives, with fewer texture switches).
@@ -43,12 +44,19 @@ public:
     // Forgets every texture (they are destroyed).
     void dropTextures();
 
+    // Axis-aligned quads with a whole-pixel source rectangle drawn as SDL_RenderCopyExF /
+    // SDL_RenderFillRectF instead of geometry: the same picture, much faster on SDL's software
+    // renderer (on by default there, off elsewhere, where one geometry call per group is cheaper).
+    void setPreferCopies(bool on) { preferCopies_ = on; }
+    bool prefersCopies() const { return preferCopies_; }
+
     struct Stats {
         int commands = 0;          // commands in the list
         int drawn = 0;             // quads handed to SDL
         int skipped = 0;           // invisible, empty, clipped away or without a loadable image
         int geometryCalls = 0;     // SDL_RenderGeometry calls
-        int textureSwitches = 0;   // times the texture changed between calls
+        int copies = 0;            // quads drawn as plain copies or fills
+        int textureSwitches = 0;   // times the texture changed between groups
     };
     // What the last draw() did.
     const Stats& lastStats() const { return stats_; }
@@ -72,6 +80,7 @@ private:
     Size design_;
     std::unordered_map<unsigned, Cached> textures_;
     Stats stats_;
+    bool preferCopies_ = false;
 };
 
 }  // namespace engine
