@@ -49,6 +49,8 @@ public:
     void openUrl(const std::string& url);
     void setFrameCapturer(std::unique_ptr<FrameCapturer> c) { capturer_ = std::move(c); }
     FrameCapturer* frameCapturer() { return capturer_.get(); }
+    // Hands the installed capturer over (the platform keeps none), so a wrapper can own it.
+    std::unique_ptr<FrameCapturer> takeFrameCapturer() { return std::move(capturer_); }
 
 private:
     std::unique_ptr<UrlOpener> url_;

@@ -165,6 +165,8 @@ void installDesktopHost(const DesktopHostOptions& options) {
         if (!inner) inner = std::make_unique<engine::XdgUrlOpener>();
         platform.setUrlOpener(std::make_unique<GatedUrlOpener>(std::move(inner), gate));
     }
+    if (platform.frameCapturer() && !dynamic_cast<SceneOnlyCapturer*>(platform.frameCapturer()))
+        platform.setFrameCapturer(std::make_unique<SceneOnlyCapturer>(platform.takeFrameCapturer()));
 }
 
 namespace desktop_host {
@@ -204,6 +206,8 @@ void uninstall() {
     AnalyticsPlugin::install(nullptr);
     engine::Platform& platform = engine::Platform::shared();
     if (auto* gated = dynamic_cast<GatedUrlOpener*>(platform.urlOpener())) platform.setUrlOpener(gated->takeInner());
+    if (auto* only = dynamic_cast<SceneOnlyCapturer*>(platform.frameCapturer()))
+        platform.setFrameCapturer(only->takeInner());
 }
 
 }  // namespace desktop_host

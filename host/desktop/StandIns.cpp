@@ -2,7 +2,10 @@
 
 #include <filesystem>
 
+#include "engine/core/DrawList.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Stage.h"
 #include "engine/core/Store.h"
 
 // ---------------------------------------------------------------- analytics
@@ -81,4 +84,14 @@ void GatedUrlOpener::open(const std::string& url) {
         auto* gated = dynamic_cast<GatedUrlOpener*>(engine::Platform::shared().urlOpener());
         if (gated && gated->inner()) gated->inner()->open(url);
     });
+}
+
+// ---------------------------------------------------------------- captures without the host
+
+bool SceneOnlyCapturer::capture(const engine::DrawList&, const std::string& path) {
+    if (!inner_) return false;
+    engine::Stage& stage = engine::Stage::shared();
+    engine::DrawList scene;
+    if (engine::Scene* running = stage.getRunningScene()) stage.buildDrawList(running, scene);
+    return inner_->capture(scene, path);
 }

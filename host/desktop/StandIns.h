@@ -82,3 +82,17 @@ private:
     std::unique_ptr<engine::UrlOpener> inner_;
     Gate gate_;
 };
+
+// Screen captures show the game only: the host's banner, spinner and dialogs stand outside the game's
+// picture (as a phone's host views stand outside its GL surface), so the capture is drawn again from
+// the running scene alone and handed to the inner capturer.
+class SceneOnlyCapturer : public engine::FrameCapturer {
+public:
+    explicit SceneOnlyCapturer(std::unique_ptr<engine::FrameCapturer> inner) : inner_(std::move(inner)) {}
+    bool capture(const engine::DrawList& list, const std::string& path) override;
+    engine::FrameCapturer* inner() const { return inner_.get(); }
+    std::unique_ptr<engine::FrameCapturer> takeInner() { return std::move(inner_); }
+
+private:
+    std::unique_ptr<engine::FrameCapturer> inner_;
+};

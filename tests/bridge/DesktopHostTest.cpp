@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -562,6 +563,46 @@ TEST_F(DesktopHostTest, ShareFromTheSettingsPanel) {
     ASSERT_TRUE(engine::ImageCache::readPngSize(saved, w, ht));
     EXPECT_EQ(w, 768);
     EXPECT_EQ(ht, 1024);
+}
+
+// Records what a capture would draw, and writes a picture so the share goes on.
+class RecordingCapturer : public engine::FrameCapturer {
+public:
+    explicit RecordingCapturer(std::vector<std::string>& images) : images_(images) {}
+    bool capture(const engine::DrawList& list, const std::string& path) override {
+        images_.clear();
+        for (const auto& c : list.commands()) images_.push_back(c.image ? c.image->file : "(solid)");
+        std::error_code ec;
+        fs::copy_file(fs::path(VELTROMA_TEST_ASSETS) / "host_star.png", path, fs::copy_options::overwrite_existing, ec);
+        return !ec;
+    }
+
+private:
+    std::vector<std::string>& images_;
+};
+
+// The shared picture is the game's: the banner, spinner and dialogs are not in it.
+TEST_F(DesktopHostTest, CapturesLeaveTheHostOut) {
+    std::vector<std::string> captured;
+    engine::Platform::shared().setFrameCapturer(std::make_unique<RecordingCapturer>(captured));
+    install(true);
+    h.start<PlayArea_1>();
+    bridge()->loadPlugins();
+    h.wait(1.5);
+    ASSERT_TRUE(desktop_host::bannerShown());
+    ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
+    h.wait(0.7);
+    ASSERT_TRUE(scenario::tapNode(h, "share_button"));
+    h.frames(2);
+    ASSERT_FALSE(captured.empty());
+    EXPECT_NE(std::find(captured.begin(), captured.end(), "PL_finger_1.png"), captured.end());
+    for (const std::string& image : captured) EXPECT_NE(image.rfind("host_", 0), 0u) << image;
+    // The window still shows the host's pictures.
+    bool bannerDrawn = false;
+    for (const auto& c : engine::Stage::shared().drawList().commands())
+        if (c.image && c.image->file == "host_banner.png") bannerDrawn = true;
+    EXPECT_TRUE(bannerDrawn);
+    EXPECT_EQ(desktop_host::openDialog(), "saved");
 }
 
 // ------------------------------------------------------------------ analytics
