@@ -250,9 +250,16 @@ Sequence* Sequence::create(const std::vector<Action*>& actions) {
     auto* s = new Sequence;
     float total = 0;
     bool endless = false;
+    std::size_t n = 0;
+    for (Action* a : actions)
+        if (a) ++n;
+    s->count_ = n;
+    if (n > kInline) s->actions_.reserve(n);
+    std::size_t i = 0;
     for (Action* a : actions) {
         if (!a) continue;
-        s->actions_.emplace_back(a);
+        if (n <= kInline) s->inline_[i++] = a;
+        else s->actions_.emplace_back(a);
         const float d = a->getDuration();
         if (d < 0) endless = true;
         else total += d;
@@ -277,17 +284,17 @@ float Sequence::advance(float dt) {
     if (!started_) {
         started_ = true;
         index_ = 0;
-        if (!actions_.empty()) actions_[0]->startWithTarget(target);
+        if (count_ > 0) part(0)->startWithTarget(target);
     }
     float left = dt;
-    while (index_ < actions_.size()) {
-        Action* a = actions_[index_].get();
+    while (index_ < count_) {
+        Action* a = part(index_);
         const float rest = a->advance(left);
         if (!target_ || target_ != target) return 0;   // stopped (or restarted) by a call step
         if (!a->isDone()) return 0;
         left = rest;
         ++index_;
-        if (index_ < actions_.size()) actions_[index_]->startWithTarget(target);
+        if (index_ < count_) part(index_)->startWithTarget(target);
     }
     done_ = true;
     elapsed_ = duration_ > 0 ? duration_ : 0;
@@ -295,8 +302,8 @@ float Sequence::advance(float dt) {
 }
 
 void Sequence::stop() {
-    if (started_ && index_ < actions_.size()) {
-        Action* a = actions_[index_].get();
+    if (started_ && index_ < count_) {
+        Action* a = part(index_);
         if (!a->isDone()) a->stop();
     }
     ActionInterval::stop();
@@ -304,8 +311,8 @@ void Sequence::stop() {
 
 Action* Sequence::clone() const {
     std::vector<Action*> copies;
-    copies.reserve(actions_.size());
-    for (const auto& a : actions_) copies.push_back(a->clone());
+    copies.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) copies.push_back(part(i)->clone());
     return Sequence::create(copies);
 }
 

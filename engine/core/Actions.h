@@ -144,7 +144,12 @@ public:
     Action* clone() const override;
     const char* name() const override { return "Sequence"; }
 private:
+    // Up to kInline parts are kept inside the object (one allocation less to visit each frame).
+    static constexpr std::size_t kInline = 4;
+    Action* part(std::size_t i) const { return count_ <= kInline ? inline_[i].get() : actions_[i].get(); }
+    RefPtr<Action> inline_[kInline];
     std::vector<RefPtr<Action>> actions_;
+    std::size_t count_ = 0;
     std::size_t index_ = 0;
     bool started_ = false;
 };

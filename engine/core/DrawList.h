@@ -43,9 +43,15 @@ public:
     std::size_t size() const { return commands_.size(); }
     // Stable sort by global z (done by the stage after the walk).
     void sortByGlobalZ();
+    // Noted by the tree walk when a drawn node has a global z other than 0; without one the
+    // stage's sort has nothing to do.
+    void markGlobalZ() { mixedGlobalZ_ = true; }
+    bool hasGlobalZ() const { return mixedGlobalZ_; }
+    void clearGlobalZMark() { mixedGlobalZ_ = false; }
 
 private:
     std::vector<DrawCommand> commands_;
+    bool mixedGlobalZ_ = false;
 };
 
 }  // namespace engine

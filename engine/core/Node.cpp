@@ -313,6 +313,7 @@ void Node::dropActionsAndTimers() {
 
 void Node::visitForDraw(Node* node, const AffineTransform& parentWorld, const DrawContext& ctx, DrawList& out) {
     if (!node->visible_) return;
+    if (node->globalZ_ != 0.0f) out.markGlobalZ();
     const AffineTransform world = parentWorld * node->getNodeToParentTransform();
     if (node->children_.empty()) {
         node->draw(out, world, ctx);

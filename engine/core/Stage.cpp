@@ -441,7 +441,9 @@ void Stage::dispatchInput() {
 
 namespace {
 
-void sortRangeByGlobalZ(std::vector<DrawCommand>& cmds, std::size_t begin) {
+void sortRangeByGlobalZ(DrawList& list, std::size_t begin) {
+    if (!list.hasGlobalZ()) return;
+    std::vector<DrawCommand>& cmds = list.commands();
     auto first = cmds.begin() + static_cast<std::ptrdiff_t>(begin);
     auto less = [](const DrawCommand& a, const DrawCommand& b) { return a.globalZ < b.globalZ; };
     if (std::is_sorted(first, cmds.end(), less)) return;
@@ -454,9 +456,10 @@ void Stage::buildDrawList(Node* root, DrawList& out) const {
     if (!root) return;
     std::vector<DrawCommand>& cmds = out.commands();
     const std::size_t begin = cmds.size();
+    out.clearGlobalZMark();
     if (auto* fade = dynamic_cast<TransitionFade*>(root)) {
         if (Scene* shown = fade->shownScene()) Node::visitForDraw(shown, AffineTransform{}, DrawContext{}, out);
-        sortRangeByGlobalZ(cmds, begin);
+        sortRangeByGlobalZ(out, begin);
         DrawCommand black;
         black.image = nullptr;
         const Size ds = getDesignSize();
@@ -467,7 +470,7 @@ void Stage::buildDrawList(Node* root, DrawList& out) const {
         return;
     }
     Node::visitForDraw(root, AffineTransform{}, DrawContext{}, out);
-    sortRangeByGlobalZ(cmds, begin);
+    sortRangeByGlobalZ(out, begin);
 }
 
 void Stage::drawFrame() {

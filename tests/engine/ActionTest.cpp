@@ -220,3 +220,18 @@ TEST_F(ActionTest, CloneIsFreshAndIndependent) {
     EXPECT_NEAR(node->getPositionX(), 20, 1e-3);
     EXPECT_NEAR(other->getPositionX(), 10, 1e-3);
 }
+
+TEST_F(ActionTest, LongSequencesRunEveryPartInOrder) {
+    std::vector<int> order;
+    std::vector<Action*> parts;
+    for (int i = 0; i < 7; ++i) {
+        parts.push_back(CallFunc::create([&order, i] { order.push_back(i); }));
+        if (i % 2 == 1) parts.push_back(DelayTime::create(0.1f));
+    }
+    node->runAction(Sequence::create(parts));
+    step(1);
+    EXPECT_EQ(order, (std::vector<int>{0, 1}));
+    step(30);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0);
+}
