@@ -125,9 +125,16 @@ bool HostOverlay::init() {
     banner_->setVisible(false);
     addChild(banner_, kZBanner);
 
+    // The spinner turns on a round white backing, so it reads over any scene.
+    spinnerBack_ = Sprite::create("host_spinner_back.png");
+    spinnerBack_->setName("host_spinner_back");
+    spinnerBack_->setPosition(kSpinnerAt);
+    spinnerBack_->setVisible(false);
+    addChild(spinnerBack_, kZSpinner);
     spinner_ = Sprite::create("host_spinner.png");
     spinner_->setName("host_spinner");
     spinner_->setPosition(kSpinnerAt);
+    spinner_->setScale(1.25f);
     spinner_->setVisible(false);
     addChild(spinner_, kZSpinner);
 
@@ -261,6 +268,7 @@ void HostOverlay::setBannerShown(bool on) { banner_->setVisible(on); }
 bool HostOverlay::bannerShown() const { return banner_->isVisible(); }
 
 void HostOverlay::showSpinner() {
+    spinnerBack_->setVisible(true);
     spinner_->setVisible(true);
     spinner_->stopAllActions();
     spinner_->setRotation(0);
@@ -274,6 +282,7 @@ void HostOverlay::hideSpinner() {
     unschedule("spinnerTimeout");
     spinner_->stopAllActions();
     spinner_->setVisible(false);
+    spinnerBack_->setVisible(false);
 }
 
 bool HostOverlay::spinnerShown() const { return spinner_->isVisible(); }

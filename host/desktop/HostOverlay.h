@@ -129,6 +129,7 @@ private:
     bool bannerAllowed_ = false;
     engine::Sprite* banner_ = nullptr;
     engine::Sprite* spinner_ = nullptr;
+    engine::Sprite* spinnerBack_ = nullptr;
     SolidRect* dim_ = nullptr;
     Panel exit_, gatePanel_, rating_, saved_, failed_;
     engine::Sprite* thumbnail_ = nullptr;
