@@ -139,6 +139,7 @@ GameSession::GameSession(const SessionOptions& options) {
     }
     auto& store = engine::Store::shared();
     store.reset();
+    store.setDurable(options.durableStore);
     store.open(dataDir_);
     stage.setWritablePath(dataDir_);
 

@@ -76,6 +76,9 @@ struct SessionOptions {
     bool quiet = false;
     // Debug traces are printed too (--verbose).
     bool verbose = false;
+    // Store flushes fsync (a power cut cannot lose them). Tests, which flush thousands of times,
+    // switch it off; the replace stays atomic.
+    bool durableStore = true;
 };
 
 class GameSession {

@@ -10,6 +10,7 @@
 #include "app/runner/ReplayScript.h"
 #include "core/Globals.h"
 #include "core/Plugins.h"
+#include "engine/core/ImageCache.h"
 #include "engine/core/Stage.h"
 #include "support/GameHarness.h"
 
@@ -465,6 +466,39 @@ TEST_F(Executable, SameSeedSameDump) {
     std::string first = readFile(dir_ / "d.json");
     ASSERT_EQ(runVeltroma(dir_, "--headless --replay s.txt --seed 7", &err), 0) << err;
     EXPECT_EQ(readFile(dir_ / "d.json"), first);
+}
+
+TEST_F(Executable, DemoWritesAPictureOfEveryScene) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    std::string err;
+    ASSERT_EQ(runVeltroma(dir_, "--headless --demo --out pics", &err), 0) << err;
+    const std::vector<std::string> names = {"01_SplashScreen.png", "02_Main_Screen.png", "03_Level_Screen.png",
+                                            "04_PlayArea_1.png",   "05_PlayArea_2.png",  "06_PlayArea_3.png",
+                                            "07_PlayArea_4.png",   "08_Level_Screen.png"};
+    std::istringstream out(readFile(dir_ / "stdout.txt"));
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(out, line);) printed.push_back(fs::path(line).filename().string());
+    EXPECT_EQ(printed, names);
+    for (const auto& n : names) {
+        std::string png = readFile(dir_ / "pics" / n);
+        ASSERT_GT(png.size(), 1000u) << n;
+        EXPECT_EQ(png.substr(1, 3), "PNG") << n;
+        int w = 0, hgt = 0;
+        EXPECT_TRUE(engine::ImageCache::readPngSize((dir_ / "pics" / n).string(), w, hgt));
+        EXPECT_EQ(w, 768);
+        EXPECT_EQ(hgt, 1024);
+    }
+}
+
+TEST_F(Executable, ScreenshotCommandWritesTheFrame) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    std::ofstream(dir_ / "s.txt") << "wait 0.1\nscreenshot splash shot.png\n";
+    std::string err;
+    ASSERT_EQ(runVeltroma(dir_, "--headless --replay s.txt", &err), 0) << err;
+    int w = 0, hgt = 0;
+    EXPECT_TRUE(engine::ImageCache::readPngSize((dir_ / "splash shot.png").string(), w, hgt));
+    EXPECT_EQ(w, 768);
+    EXPECT_EQ(hgt, 1024);
 }
 
 }  // namespace

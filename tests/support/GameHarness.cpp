@@ -11,6 +11,7 @@ SessionOptions harnessOptions() {
     o.assetsDir = VELTROMA_TEST_ASSETS;
     o.seed = 1;
     o.quiet = true;
+    o.durableStore = false;
     return o;
 }
 
