@@ -59,6 +59,10 @@ void Node::addChild(Node* child, int localZ) {
             return;
         }
     }
+    if (child->parent_ == this) {   // added again: only its place in the drawing order changes
+        reorderChild(child, localZ);
+        return;
+    }
     RefPtr<Node> keep(child);
     if (child->parent_) child->removeFromParent();
     child->retain();

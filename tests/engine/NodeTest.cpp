@@ -126,6 +126,30 @@ TEST_F(NodeTest, ChildrenDrawByZThenInsertionAndReorderMovesToTheBackOfItsZ) {
     EXPECT_EQ(drawnImages(), (std::vector<std::string>{"c.png", "a.png"}));
 }
 
+TEST_F(NodeTest, AddingAChildAgainReordersItWithoutLeavingTheTree) {
+    Scene* scene = Scene::create();
+    Sprite* a = Sprite::create("a.png");
+    Sprite* b = Sprite::create("b.png");
+    scene->addChild(a);
+    scene->addChild(b);
+    Stage::shared().runWithScene(scene);
+    a->runAction(MoveBy::create(1, {10, 0}));
+    scene->addChild(a, 0);
+    EXPECT_EQ(a->getNumberOfRunningActions(), 1) << "it never left the running tree";
+    EXPECT_EQ(scene->getChildren().size(), 2u);
+    step();
+    EXPECT_EQ(drawnImages(), (std::vector<std::string>{"b.png", "a.png"}));
+    // Moving it under another parent takes it out of the tree and back in.
+    Node* other = Node::create();
+    scene->addChild(other);
+    other->addChild(a);
+    EXPECT_EQ(a->getParent(), other);
+    EXPECT_EQ(scene->getChildren().size(), 2u);
+    EXPECT_TRUE(a->isRunning());
+    other->addChild(scene);   // a cycle is refused
+    EXPECT_EQ(scene->getParent(), nullptr);
+}
+
 TEST_F(NodeTest, ChildrenWithNegativeZDrawBeforeTheirParentAndGlobalZSortsLast) {
     Scene* scene = Scene::create();
     Sprite* parent = Sprite::create("a.png");
