@@ -85,6 +85,9 @@ std::vector<SourceName> scanGameSources() {
                 continue;
             auto text = readFile(f.path());
             if (!text) continue;
+            // Tests kept beside the host code name made-up files; they are not game assets.
+            const auto rel = fs::relative(f.path(), kSource).generic_string();
+            if (rel.find("/test/") != std::string::npos || rel.find("/tests/") != std::string::npos) continue;
             auto found = scanSource(*text, fs::relative(f.path(), kSource).string());
             out.insert(out.end(), found.begin(), found.end());
         }
