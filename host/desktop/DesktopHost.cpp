@@ -26,6 +26,7 @@ struct HostState {
     DesktopRating* rating = nullptr;   // owned by RatingPlugin
     bool bannerLoaded = false;         // the bridge asked for the banner
     bool bannerWanted = false;         // --banner, toggled by B
+    bool quitRequested = false;
 };
 
 // Made once, never destroyed: nodes must not outlive the stage at process exit.
@@ -98,9 +99,17 @@ void quitAfterExitYes() {
         state().options.quit();
         return;
     }
-    // No quit hook: leave at once. The store is on disk; nothing else needs saving.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // No quit hook: the main loop is asked to end; if it does not, the process ends shortly after.
+    // The store is on disk; nothing else needs saving.
+    state().quitRequested = true;
+    if (HostOverlay* o = overlayNode()) {
+        o->scheduleOnce(
+            [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            },
+            0.5f, "quitFallback");
+    }
 }
 
 HostOverlay::Callbacks overlayCallbacks() {
@@ -142,6 +151,7 @@ void installDesktopHost(const DesktopHostOptions& options) {
     s.lastSaved.clear();
     s.bannerLoaded = false;
     s.bannerWanted = options.banner;
+    s.quitRequested = false;
 
     engine::Stage& stage = engine::Stage::shared();
     if (s.overlay && stage.getOverlay() == s.overlay.get()) stage.setOverlay(nullptr);
@@ -183,6 +193,8 @@ bool spinnerShown() { return overlayNode() && overlayNode()->spinnerShown(); }
 bool bannerShown() { return overlayNode() && overlayNode()->bannerShown(); }
 
 std::string picturesDir() { return state().picturesDir; }
+
+bool quitRequested() { return state().quitRequested; }
 
 std::string lastSavedPicture() { return state().lastSaved; }
 

@@ -32,7 +32,9 @@ struct DesktopHostOptions {
     bool banner = false;
     // Where shared pictures are copied. Empty: $XDG_PICTURES_DIR/Veltroma, else ~/Pictures/Veltroma.
     std::string picturesDir;
-    // Called after the exit dialog's "yes" has flushed the store. Empty: std::exit(0).
+    // Called after the exit dialog's "yes" has flushed the store. Empty: desktop_host::quitRequested()
+    // turns true, for the main loop to end (DesktopOptions::afterFrame); a loop that goes on regardless
+    // is ended half a second later with exit status 0.
     std::function<void()> quit;
     // The time used for the names of shared pictures. Empty: std::time.
     std::function<std::time_t()> clock;
@@ -61,6 +63,8 @@ std::string picturesDir();
 std::string lastSavedPicture();
 // The question the gate asks right now, as digits (e.g. "725"); "" when the gate is closed.
 std::string gateAnswer();
+// The exit dialog's "yes" was tapped and no quit hook was given: the main loop should end now.
+bool quitRequested();
 // Removes the overlay and puts plain do-nothing host and plugins back (tests).
 void uninstall();
 

@@ -444,6 +444,23 @@ TEST_F(DesktopHostTest, ExitYesFlushesTheStoreAndQuits) {
     EXPECT_EQ(h.store().getInt("unsaved"), 5);
 }
 
+// Without a quit hook the main loop is asked to end (the test ends before the fallback would).
+TEST_F(DesktopHostTest, ExitYesWithoutAHookAsksTheLoopToEnd) {
+    install();
+    installDesktopHost([this] {
+        DesktopHostOptions o = options;
+        o.quit = nullptr;
+        return o;
+    }());
+    start();
+    bridge()->showExitDialog();
+    EXPECT_FALSE(desktop_host::quitRequested());
+    tapButton("yes");
+    EXPECT_TRUE(desktop_host::quitRequested());
+    desktop_host::uninstall();   // takes the fallback timer with the overlay
+    h.wait(1.0);
+}
+
 TEST_F(DesktopHostTest, ExitNoKeepsPlaying) {
     install();
     start();
