@@ -5,10 +5,12 @@
 //   veltroma --headless --demo [--out DIR]     plays the built-in demo (a picture of every scene)
 //
 // See --help and docs/replay.md.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -17,6 +19,7 @@
 #include "app/runner/GameSession.h"
 #include "app/runner/ReplayRunner.h"
 #include "app/runner/ReplayScript.h"
+#include "app/runner/StateDump.h"
 #include "core/CallLog.h"
 #include "core/GameApplication.h"
 #include "engine/backend/sdl/Desktop.h"
@@ -51,6 +54,7 @@ const char* kUsage =
     "  --verbose          print the debug traces\n"
     "  --fullscreen       start the window fullscreen (F11 toggles)\n"
     "  --banner           the desktop host shows its banner strip (B toggles it)\n"
+    "  --state-file FILE  in a window: write the state dump (docs/replay.md) to FILE on SIGUSR1\n"
     "  --help             this text\n"
     "\n"
     "Exit status: 0 done, 1 a run-time failure, 2 a bad option or a bad script line.\n";
@@ -66,6 +70,7 @@ struct Options {
     std::string replay;
     std::string out;
     std::string dataDir;
+    std::string stateFile;
 };
 
 // 0 to go on, otherwise the exit status + 1 (so that --help can end with 0).
@@ -99,6 +104,8 @@ int parseArgs(int argc, char** argv, Options& o) {
             if (!needValue(i, "--out", o.out)) return 3;
         } else if (a == "--data-dir") {
             if (!needValue(i, "--data-dir", o.dataDir)) return 3;
+        } else if (a == "--state-file") {
+            if (!needValue(i, "--state-file", o.stateFile)) return 3;
         } else if (a == "--seed") {
             std::string v;
             if (!needValue(i, "--seed", v)) return 3;
@@ -179,6 +186,25 @@ int runHeadless(const Options& o) {
     return status;
 }
 
+// Set by SIGUSR1; the frame loop writes the state dump after the frame it sees it in.
+volatile std::sig_atomic_t stateDumpAsked = 0;
+
+// The dump goes to FILE.tmp first and is then renamed, so a reader never sees half a file.
+void writeStateFile(const std::string& path) {
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << dumpState().dump() << "\n";
+        if (!out) {
+            std::cerr << "veltroma: cannot write the state dump to '" << tmp << "'\n";
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) std::cerr << "veltroma: cannot write the state dump to '" << path << "': " << ec.message() << "\n";
+}
+
 int runWindowed(const Options& o) {
     std::string assets = engine::findAssetsDir();
     if (assets.empty()) std::cerr << "veltroma: warning: no assets folder found; images are empty\n";
@@ -202,6 +228,16 @@ int runWindowed(const Options& o) {
     GameApplication app;
     engine::DesktopOptions desk;
     desk.fullscreen = o.fullscreen;
+    if (!o.stateFile.empty()) {
+        std::signal(SIGUSR1, [](int) { stateDumpAsked = 1; });
+        desk.afterFrame = [path = o.stateFile] {
+            if (stateDumpAsked) {
+                stateDumpAsked = 0;
+                writeStateFile(path);
+            }
+            return true;
+        };
+    }
     return engine::runDesktop(app, desk);
 }
 
