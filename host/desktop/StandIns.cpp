@@ -37,9 +37,11 @@ void JsonlAnalytics::write(const char* op, nlohmann::json args) {
             return;
         }
     }
-    nlohmann::json line = {{"op", op}, {"args", std::move(args)}};
+    nlohmann::ordered_json line;
+    line["op"] = op;
+    line["args"] = std::move(args);
     // Invalid UTF-8 in a path must not throw out of a plugin call: it is replaced.
-    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     std::fputs(text.c_str(), file_);
     std::fputc('\n', file_);
 }

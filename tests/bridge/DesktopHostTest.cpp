@@ -646,6 +646,10 @@ TEST_F(DesktopHostTest, AnalyticsWritesOneLinePerCallAndSendsNothing) {
         {{"op", "dispatchHits"}, {"args", nlohmann::json::array()}},
     };
     EXPECT_EQ(lines, expected);
+    std::ifstream raw((fs::path(h.dataDir()) / JsonlAnalytics::kFileName).string());
+    std::string first;
+    std::getline(raw, first);
+    EXPECT_EQ(first, R"({"op":"init","args":[null]})");
     EXPECT_TRUE(h.urls().opened.empty());
 
     h.background();
