@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -38,7 +39,8 @@ bool onPath(const std::string& program) {
     return false;
 }
 
-// A child process with its stdout on a pipe (or not), killed when this goes away.
+// A child process with its stdout and stderr on one pipe (or on /dev/null), killed when this goes
+// away.
 class Child {
 public:
     // `extraEnv` entries ("NAME=value") override the environment; `passFd` is kept open in the child.
@@ -49,9 +51,13 @@ public:
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        if (captureStdout) posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-        else posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        if (captureStdout) {
+            posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+            posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+        } else {
+            posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        }
         if (passFd >= 0) posix_spawn_file_actions_adddup2(&fa, passFd, passFd);   // clears CLOEXEC
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -250,3 +256,50 @@ TEST_F(WindowTest, ClicksArriveAsTouchesAtDesignCoordinatesBeforeAndAfterAResize
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(probe.waitLine([](const std::string& l) { return l == "exit 0"; }, 2)) << probe.seen();
 }
+
+#ifdef VELTROMA_EXECUTABLE
+// The game itself: with --verbose it traces the design point of every touch that ends on the title
+// screen ("Vec2(POSX*%3.0f,POSY*%3.0f)"); clicks on empty places of it must trace the places clicked.
+TEST_F(WindowTest, TheGameTracesClicksAtTheirDesignPointsBeforeAndAfterAResize) {
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("veltroma-window-" + std::to_string(::getpid()));
+    Child game;
+    ASSERT_TRUE(game.start({VELTROMA_EXECUTABLE, "--verbose", "--data-dir", data.string()}, env()));
+    auto found = xdotool({"search", "--sync", "--name", "^Veltroma$"});
+    ASSERT_TRUE(found && !found->empty()) << "no window titled Veltroma";
+    const std::string window = found->substr(0, found->find('\n'));
+
+    auto traced = [&](int w, int h, float x, float y, double seconds) -> std::optional<std::pair<int, int>> {
+        const int wx = static_cast<int>(std::lround(x * w / 768.0f));
+        const int wy = static_cast<int>(std::lround((1024.0f - y) * h / 1024.0f));
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        // The splash takes no touches: click until the title screen answers.
+        while (Clock::now() < end) {
+            if (!xdotool({"mousemove", "--window", window, std::to_string(wx), std::to_string(wy), "click", "1"}))
+                return std::nullopt;
+            auto line = game.waitLine([](const std::string& l) { return l.find("Vec2(POSX*") != std::string::npos; }, 0.5);
+            int tx = 0, ty = 0;
+            if (line && std::sscanf(line->c_str() + line->find("Vec2(POSX*"), "Vec2(POSX*%d,POSY*%d)", &tx, &ty) == 2)
+                return std::make_pair(tx, ty);
+        }
+        return std::nullopt;
+    };
+    // Empty places of the title screen: the middle, and the garland along the top.
+    auto p = traced(576, 768, 384, 512, 20);
+    ASSERT_TRUE(p) << "no touch traced; the game printed:\n" << game.seen();
+    EXPECT_NEAR(p->first, 384, 2);
+    EXPECT_NEAR(p->second, 512, 2);
+
+    ASSERT_TRUE(xdotool({"windowsize", window, "900", "600"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p = traced(900, 600, 200, 990, 10);
+    ASSERT_TRUE(p) << "no touch traced after the resize; the game printed:\n" << game.seen();
+    EXPECT_NEAR(p->first, 200, 2);
+    EXPECT_NEAR(p->second, 990, 2);
+
+    EXPECT_EQ(game.stop(SIGTERM, 10), 0) << game.seen();
+    EXPECT_TRUE(std::filesystem::exists(data / "store.dat")) << "the store is written";
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+#endif
