@@ -1,5 +1,11 @@
 // Image sizes, the shared random generator, the log and URL opening.
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "engine/core/Platform.h"
@@ -116,4 +122,38 @@ TEST_F(ServicesTest, PlatformOpensThroughTheInstalledOpener) {
     Platform::shared().setUrlOpener(std::unique_ptr<UrlOpener>(rec));
     Platform::shared().openUrl("https://example.org/dev?id=1");
     EXPECT_EQ(rec->opened, std::vector<std::string>{"https://example.org/dev?id=1"});
+}
+
+TEST_F(ServicesTest, XdgOpenGetsTheUrlAsOneArgumentWithoutAShell) {
+    // A stand-in xdg-open first on PATH writes down the arguments it was given.
+    const auto bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    const auto out = dir / "args.txt";
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << out.string() << ".tmp'\nmv '" << out.string()
+               << ".tmp' '" << out.string() << "'\n";
+    }
+    ::chmod((bin / "xdg-open").c_str(), 0755);
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    ::setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
+    const auto marker = dir / "pwned";
+    const std::string url = "https://example.org/a?b=1&c=$(touch${IFS}" + marker.string() + ");d='x'`id`";
+    XdgUrlOpener().open(url);
+    ::setenv("PATH", saved.c_str(), 1);
+    for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(out);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "1\n" + url + "\n");
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "nothing in the URL was run";
+}
+
+TEST_F(ServicesTest, OpeningWithoutAnOpenerOnlyWarns) {
+    Platform::shared().setUrlOpener(nullptr);
+    const std::size_t before = Log::instance().warningCount();
+    Platform::shared().openUrl("https://example.org/");
+    EXPECT_EQ(Log::instance().warningCount(), before + 1);
 }
