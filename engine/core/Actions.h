@@ -147,11 +147,11 @@ private:
     // Up to kInline parts are kept inside the object (one allocation less to visit each frame).
     static constexpr std::size_t kInline = 4;
     Action* part(std::size_t i) const { return count_ <= kInline ? inline_[i].get() : actions_[i].get(); }
-    RefPtr<Action> inline_[kInline];
-    std::vector<RefPtr<Action>> actions_;
     std::size_t count_ = 0;
     std::size_t index_ = 0;
     bool started_ = false;
+    RefPtr<Action> inline_[kInline];
+    std::vector<RefPtr<Action>> actions_;
 };
 
 class Repeat : public ActionInterval {
