@@ -391,9 +391,10 @@ void Stage::queueKey(KeyCode key, bool pressed) {
     input_.push_back(std::move(in));
 }
 
+// During a fade only the overlay (the host's dialogs, not a scene) is asked.
 std::vector<Node*> Stage::inputRoots() const {
     std::vector<Node*> roots;
-    if (running_) roots.push_back(running_.get());
+    if (running_ && !activeFade()) roots.push_back(running_.get());
     if (overlay_) roots.push_back(overlay_.get());
     return roots;
 }
@@ -403,9 +404,10 @@ void Stage::dispatchInput() {
     inputBatch_.swap(input_);
     for (QueuedInput& in : inputBatch_) {
         // No event reaches any scene while a fade runs; it is dropped, not kept for later.
-        const bool deliver = activeFade() == nullptr;
+        const std::vector<Node*> roots = inputRoots();
+        const bool deliver = !roots.empty();
         if (in.isKey) {
-            if (deliver) dispatcher_.dispatchKey(inputRoots(), in.key, in.pressed);
+            if (deliver) dispatcher_.dispatchKey(roots, in.key, in.pressed);
             continue;
         }
         // Update the touches first (the table may grow), then take stable pointers.
@@ -425,7 +427,7 @@ void Stage::dispatchInput() {
             for (Touch& t : touches_)
                 if (t.getId() == id) { list.push_back(&t); break; }
         }
-        if (deliver) dispatcher_.dispatchTouches(inputRoots(), in.phase, list);
+        if (deliver) dispatcher_.dispatchTouches(roots, in.phase, list);
         if (in.phase == TouchPhase::Ended || in.phase == TouchPhase::Cancelled) {
             for (auto& [id, viewPoint] : in.touches) {
                 touches_.erase(std::remove_if(touches_.begin(), touches_.end(),

@@ -13,7 +13,8 @@
 // Replacement: replaceScene() only records the request; it is applied between frames, and a later
 // request in the same frame drops the earlier one. The incoming scene enters (its timers and actions
 // start) when the request is applied. With a fade both scenes run until it ends, input reaches
-// neither, and the outgoing scene exits and is released when the fade ends.
+// neither (only the overlay is asked), and the outgoing scene exits and is released when the fade
+// ends. A request made while a fade runs waits for its end and then replaces the fade's target.
 #pragma once
 
 #include <cstdint>

@@ -226,6 +226,24 @@ TEST_F(StageTest, ResetDropsEverything) {
     EXPECT_NE(stage().getView(), nullptr);
 }
 
+TEST_F(StageTest, DuringAFadeOnlyTheOverlayHearsInput) {
+    auto* a = ProbeScene::make("A", nullptr);
+    stage().runWithScene(a);
+    Node* overlay = Node::create();
+    stage().setOverlay(overlay);
+    int overlayKeys = 0;
+    auto* l = EventListenerKeyboard::create();
+    l->onKeyReleased = [&overlayKeys](KeyCode, Event*) { ++overlayKeys; };
+    stage().dispatcher().addEventListenerWithSceneGraphPriority(l, overlay);
+    auto* b = ProbeScene::make("B", nullptr);
+    stage().replaceScene(b, 1.0f);
+    step();
+    driver.key(KeyCode::Back, false);
+    step();
+    EXPECT_EQ(overlayKeys, 1);
+    EXPECT_EQ(a->keys + b->keys, 0);
+}
+
 TEST_F(StageTest, OverlayRunsAcrossReplacementsAndDrawsOnTop) {
     stage().runWithScene(Scene::create());
     Sprite* dlg = Sprite::create("c.png");
