@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -53,6 +54,12 @@ struct LineParser {
             double x, y;
             if (!parseNumber(w[i], x)) return fail("'" + w[i] + "' is not a number");
             if (!parseNumber(w[i + 1], y)) return fail("'" + w[i + 1] + "' is not a number");
+            if (std::fabs(x) > kMaxCoordinate || std::fabs(y) > kMaxCoordinate)
+                return fail("points must lie within " + std::to_string(int(kMaxCoordinate)) + " units of the origin");
+            // Points are floats: a coordinate beyond the float range would become infinite.
+            for (std::size_t k : {i, i + 1})
+                if (std::fabs(k == i ? x : y) > std::numeric_limits<float>::max())
+                    return fail("'" + w[k] + "' is out of range for a point");
             out.push_back({static_cast<float>(x), static_cast<float>(y)});
         }
         return true;

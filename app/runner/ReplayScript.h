@@ -61,6 +61,7 @@ struct ReplayScript {
 // Limits that keep a script from running away.
 inline constexpr double kMaxWaitSeconds = 24 * 3600;   // one wait
 inline constexpr std::size_t kMaxTouchPoints = 10;      // fingers in one event
+inline constexpr double kMaxCoordinate = 100000;         // |x|, |y| of a point
 inline constexpr std::size_t kMaxScriptBytes = 16 * 1024 * 1024;
 
 // Parses a whole script. On the first bad line returns false with `error` set (no command is kept).

@@ -54,6 +54,8 @@ TEST(ReplayParse, BadLinesAreReportedWithTheirNumber) {
         {"down", 1, "needs X Y pairs"},
         {"move 1 2 3", 1, "needs X Y pairs"},
         {"up 1 y", 1, "'y' is not a number"},
+        {"tap 1e300 5", 1, "within 100000 units"},
+        {"move 5 -100001", 1, "within 100000 units"},
         {"down 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22", 1, "at most 10 points"},
         {"key home", 1, "only 'key back'"},
         {"key", 1, "only 'key back'"},
