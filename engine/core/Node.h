@@ -1,8 +1,9 @@
 // Node.h - the scene-graph node: transform, look, children, actions, one-shot timers.
 //
 // Ownership: a node retains its children; the tree owns nodes. Plain pointers held by game code are
-// not owners. Removing a node from its parent while the stage is walking the tree is safe: the node
-// is kept alive until the walk ends.
+// not owners. Removing a node from its parent is safe at any time, also from inside its own
+// callbacks: the parent's reference goes to the autorelease pool, so the node lives at least until
+// the end of the current frame.
 //
 // Lifecycle: a node is "running" while it is part of the tree of the stage's running scene (or of a
 // scene in a fade). onEnter/onExit are called on the whole subtree when it joins or leaves.
