@@ -251,9 +251,19 @@ TEST_F(RendererTest, UnloadableImagesAreSkippedWithOneWarning) {
         std::fclose(f);
     }
     const Image* broken = ImageCache::shared().get("broken.png");
+    // A picture in another format under a PNG name: only the PNG decoder is ever asked.
+    SDL_Surface* bmp = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(bmp, nullptr, SDL_MapRGBA(bmp->format, 0, 255, 0, 255));
+    ASSERT_EQ(SDL_SaveBMP(bmp, (dir / "disguised.png").c_str()), 0);
+    SDL_FreeSurface(bmp);
+    Image disguised;
+    disguised.file = "disguised.png";
+    disguised.path = (dir / "disguised.png").string();
+    disguised.width = disguised.height = 8;
+    disguised.id = 100000;
     const Image* red = solid("r.png", 8, 8, {255, 0, 0, 255});
     DrawList list;
-    for (const Image* img : {broken, red, broken}) {
+    for (const Image* img : std::initializer_list<const Image*>{broken, red, &disguised, broken}) {
         DrawCommand c;
         c.image = img;
         c.source = {0, 0, 8, 8};
@@ -264,9 +274,9 @@ TEST_F(RendererTest, UnloadableImagesAreSkippedWithOneWarning) {
     const std::size_t warnings = Log::instance().warningCount();
     frame.render(list);
     frame.render(list);
-    EXPECT_EQ(Log::instance().warningCount(), warnings + 1) << "one warning for the image, not one per frame";
-    EXPECT_EQ(frame.renderer()->lastStats().skipped, 2);
-    EXPECT_TRUE(near(frame.pixel(110, 1024 - 110), {255, 0, 0, 255}));
+    EXPECT_EQ(Log::instance().warningCount(), warnings + 2) << "one warning per image, not one per frame";
+    EXPECT_EQ(frame.renderer()->lastStats().skipped, 3);
+    EXPECT_TRUE(near(frame.pixel(110, 1024 - 110), {255, 0, 0, 255})) << "the BMP was not decoded over the red";
 }
 
 // A scene squeezed to 0.914 about its top (the banner band) leaves the bottom band black; the top
