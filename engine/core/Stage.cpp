@@ -411,9 +411,10 @@ void Stage::dispatchInput() {
             continue;
         }
         // Update the touches first (the table may grow), then take stable pointers.
-        for (auto& [id, viewPoint] : in.touches) {
-            const Vec2 p = convertToGL(viewPoint);
-            auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.getId() == id; });
+        for (const auto& entry : in.touches) {
+            const int id = entry.first;
+            const Vec2 p = convertToGL(entry.second);
+            auto it = std::find_if(touches_.begin(), touches_.end(), [id](const Touch& t) { return t.getId() == id; });
             if (in.phase == TouchPhase::Began || it == touches_.end()) {
                 if (it != touches_.end()) *it = Touch(id, p);
                 else touches_.emplace_back(id, p);
@@ -423,15 +424,16 @@ void Stage::dispatchInput() {
         }
         std::vector<Touch*> list;
         list.reserve(in.touches.size());
-        for (auto& [id, viewPoint] : in.touches) {
+        for (const auto& entry : in.touches) {
             for (Touch& t : touches_)
-                if (t.getId() == id) { list.push_back(&t); break; }
+                if (t.getId() == entry.first) { list.push_back(&t); break; }
         }
         if (deliver) dispatcher_.dispatchTouches(roots, in.phase, list);
         if (in.phase == TouchPhase::Ended || in.phase == TouchPhase::Cancelled) {
-            for (auto& [id, viewPoint] : in.touches) {
+            for (const auto& entry : in.touches) {
+                const int id = entry.first;
                 touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
-                                              [&](const Touch& t) { return t.getId() == id; }),
+                                              [id](const Touch& t) { return t.getId() == id; }),
                                touches_.end());
             }
         }
