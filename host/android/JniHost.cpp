@@ -11,6 +11,16 @@ bool clearPending(JNIEnv* env) {
     return true;
 }
 
+// A thread this host attached to the VM is detached again when it ends (the VM refuses threads that
+// end attached).
+struct AttachedThread {
+    JavaVM* vm = nullptr;
+    ~AttachedThread() {
+        if (vm) vm->DetachCurrentThread();
+    }
+};
+thread_local AttachedThread t_attached;
+
 }  // namespace
 
 JniHost::JniHost(JavaVM* vm, const char* classPath) : vm_(vm), classPath_(classPath ? classPath : "") {
@@ -37,6 +47,7 @@ JNIEnv* JniHost::env() const {
     if (got == JNI_OK) return e;
     if (got != JNI_EDETACHED) return nullptr;
     if (vm_->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) != JNI_OK) return nullptr;
+    t_attached.vm = vm_;
     return e;
 }
 

@@ -7,7 +7,7 @@
 // No call leaves a pending Java exception or a leaked local reference behind.
 //
 // Calls are made on the engine's main thread (on Android the GL thread, a Java thread); a thread the
-// VM does not know yet is attached on first use.
+// VM does not know yet is attached on first use, and detached when it ends.
 #pragma once
 
 #include <jni.h>

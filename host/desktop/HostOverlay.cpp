@@ -470,7 +470,7 @@ HostOverlay::Button* HostOverlay::buttonAt(Vec2 world) {
 
 bool HostOverlay::insideCard(Vec2 world) const {
     if (dialog_ == Dialog::None) return false;
-    const Panel& p = const_cast<HostOverlay*>(this)->panel(dialog_);
+    const Panel& p = panel(dialog_);
     const Vec2 local = p.root->convertToNodeSpace(world);
     return p.card->getBoundingBox().containsPoint(local);
 }

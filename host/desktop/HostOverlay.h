@@ -122,6 +122,7 @@ private:
     void addButton(Dialog d, engine::Node* parent, const std::string& name, const std::string& file, engine::Vec2 at,
                    float scale, std::function<void()> action);
     Panel& panel(Dialog d);
+    const Panel& panel(Dialog d) const { return const_cast<HostOverlay*>(this)->panel(d); }
     Button* buttonAt(engine::Vec2 world);
     bool insideCard(engine::Vec2 world) const;
 

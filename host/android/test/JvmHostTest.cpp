@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/CallLog.h"
 #include "core/CommanBridge.h"
@@ -261,6 +262,24 @@ TEST_F(JvmHostTest, NativeCallbacksFromAJavaThreadArriveInOrder) {
     // Every view-scale callback ran (each stores and flushes), the last one last.
     EXPECT_EQ(engine::Store::shared().flushCount(), flushes + 2 * kRounds);
     EXPECT_FLOAT_EQ(engine::Store::shared().getFloat(store_keys::kAdScaleRatio), 1.0f);
+}
+
+// The game's main thread need not be a Java thread: the host attaches it, and detaches it when it
+// ends.
+TEST_F(JvmHostTest, CallsFromAThreadTheVmDoesNotKnow) {
+    JavaVM* vm = jvm().vm;
+    HostActivity* host = &Host::activity();
+    bool found = false;
+    bool attachedBefore = true;
+    std::thread t([&] {
+        JNIEnv* e = nullptr;
+        attachedBefore = vm->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_6) == JNI_OK;
+        found = host->showExitPop();
+    });
+    t.join();
+    EXPECT_FALSE(attachedBefore);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(getInt("exitPops"), 1);
 }
 
 TEST(JniHostText, Utf16Conversion) {
