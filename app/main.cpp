@@ -16,6 +16,8 @@
 #include <random>
 #include <string>
 
+#include <time.h>
+
 #include "app/runner/GameSession.h"
 #include "app/runner/ReplayRunner.h"
 #include "app/runner/ReplayScript.h"
@@ -130,6 +132,22 @@ int parseArgs(int argc, char** argv, Options& o) {
     return 0;
 }
 
+// VELTROMA_BENCH_FIRST_FRAME set: the start-up benchmark (bench/proc_bench) wants the moment the
+// first frame is done: "first-frame-ns T decoded-bytes B" on stdout (T on CLOCK_MONOTONIC, B the
+// image pixels decoded so far), and then the process ends (headless: without running the script).
+bool benchFirstFrame() {
+    const char* v = std::getenv("VELTROMA_BENCH_FIRST_FRAME");
+    return v && *v;
+}
+
+void printFirstFrame() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::printf("first-frame-ns %lld decoded-bytes %llu\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec,
+                engine::decodedImageBytes());
+    std::fflush(stdout);
+}
+
 // The native entry point's one line, written before the application object is made.
 void entryPointLine() { ENGINE_TRACE("main: native entry point, creating the application"); }
 
@@ -175,6 +193,11 @@ int runHeadless(const Options& o) {
     }
     entryPointLine();
     session.launch();
+    if (benchFirstFrame()) {
+        session.frames(1);
+        printFirstFrame();
+        return 0;
+    }
     int status = runReplay(session, script, std::cerr);
     if (shots) {
         for (const std::string& path : shots->finish()) std::cout << path << "\n";
@@ -236,6 +259,12 @@ int runWindowed(const Options& o) {
                 writeStateFile(path);
             }
             return true;
+        };
+    }
+    if (benchFirstFrame()) {
+        desk.afterFrame = [] {
+            printFirstFrame();
+            return false;
         };
     }
     return engine::runDesktop(app, desk);

@@ -54,6 +54,10 @@ bool renderToPng(const DrawList& list, const std::string& path);
 // silent backend instead (never null, never a crash). Initialises SDL's audio subsystem itself.
 std::unique_ptr<AudioBackend> makeSdlAudio();
 
+// Bytes of image pixels decoded into textures so far by every SdlRenderer of the process (the
+// start-up benchmark reports what is decoded before the first frame).
+unsigned long long decodedImageBytes();
+
 // The folder with the built assets: $VELTROMA_ASSETS when set, else the first that exists of
 // <exe dir>/../share/veltroma (installed), <exe dir>/../assets/out and <exe dir>/assets/out (build
 // tree). "" when none is found.

@@ -9,10 +9,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/backend/sdl/Desktop.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 
 namespace engine {
+
+namespace {
+unsigned long long decodedBytes = 0;   // main thread only, like every renderer
+}  // namespace
+
+unsigned long long decodedImageBytes() { return decodedBytes; }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Size design) : renderer_(renderer), design_(design) {
     // SDL's software renderer fills triangles pixel by pixel, several times slower than its blits:
@@ -49,6 +56,7 @@ SDL_Texture* SdlRenderer::texture(const Image* image) {
         SDL_Surface* surface = rw ? IMG_LoadPNG_RW(rw) : nullptr;
         if (rw) SDL_RWclose(rw);
         if (surface) {
+            decodedBytes += static_cast<unsigned long long>(surface->pitch) * static_cast<unsigned long long>(surface->h);
             c.texture = SDL_CreateTextureFromSurface(renderer_, surface);
             c.width = surface->w;
             c.height = surface->h;

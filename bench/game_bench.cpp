@@ -1,0 +1,149 @@
+// game_bench - headless figures of the game itself (Release build, built assets):
+//   game_bench stickers     one step of the decoration step with 10, 100, 1,000, 10,000 stickers
+//   game_bench growth [N]   N play-throughs of the built-in demo in one process (default 100):
+//                           resident and heap growth, and the median time of one play-through
+// Output: one tab-separated "ROW" line per figure (bench/run prints them as a table).
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/runner/GameSession.h"
+#include "app/runner/ReplayRunner.h"
+#include "app/runner/ReplayScript.h"
+#include "bench/bare/BareSdl.h"
+#include "engine/backend/sdl/Desktop.h"
+#include "engine/core/Stage.h"
+#include "playareas/PlayArea_4.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void row(const std::string& measure, const std::string& value, const std::string& goal, const std::string& ok) {
+    std::printf("ROW\t%s\t%s\t%s\t%s\n", measure.c_str(), value.c_str(), goal.c_str(), ok.c_str());
+    std::fflush(stdout);
+}
+
+std::string fmt(const char* f, double a, double b = 0, double c = 0) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, f, a, b, c);
+    return buf;
+}
+
+SessionOptions options() {
+    SessionOptions so;
+    so.assetsDir = engine::findAssetsDir();
+    so.quiet = true;
+    so.durableStore = false;
+    return so;
+}
+
+// Median time of one Stage::step(1/60) in the decoration step with n stickers, in microseconds.
+double stickerStep(int n, int steps) {
+    GameSession session(options());
+    session.prepareFirstScene();
+    session.runFirstScene(PlayArea_4::createScene());
+    session.wait(3);   // the side bar is in, the first category button pulses
+    auto* layer = dynamic_cast<PlayArea_4*>(session.layer());
+    if (!layer) return -1;
+    for (int k = 0; k < n; ++k) layer->addStiker(k % 10 + 1);
+    session.frames(3);
+    if (layer->sticker_count != n) return -1;
+    std::vector<double> us;
+    us.reserve(std::size_t(steps));
+    for (int i = 0; i < steps; ++i) {
+        auto t0 = Clock::now();
+        session.frames(1);
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    return bare::median(us);
+}
+
+int stickers() {
+    const int counts[] = {10, 100, 1000, 10000};
+    double us[4];
+    for (int i = 0; i < 4; ++i) {
+        us[i] = stickerStep(counts[i], counts[i] >= 10000 ? 300 : 1000);
+        if (us[i] < 0) {
+            row("2. step 4 logic", "the decoration step did not build", "", "MISSED");
+            return 1;
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        const double perSticker = i == 0 ? 0 : (us[i] - us[0]) * 1000 / (counts[i] - counts[0]);
+        const std::string goal = counts[i] == 10000 ? "< 1 ms" : "report";
+        const std::string ok = counts[i] == 10000 ? (us[i] < 1000 ? "ok" : "MISSED") : "";
+        row("2. one headless step of step 4, " + std::to_string(counts[i]) + " stickers",
+            i == 0 ? fmt("%.1f us (the base)", us[i]) : fmt("%.1f us (%.0f ns a sticker over the base)", us[i], perSticker),
+            goal, ok);
+    }
+    // Linear: the cost of a sticker from 1,000 to 10,000 against the cost of one from 10 to 1,000.
+    const double low = (us[2] - us[0]) / (counts[2] - counts[0]);
+    const double high = (us[3] - us[2]) / (counts[3] - counts[2]);
+    const double ratio = low > 0 ? high / low : 0;
+    row("2. linearity: cost a sticker 1,000..10,000 / 10..1,000", fmt("%.2f", ratio), "0.67 .. 1.5",
+        ratio >= 0.67 && ratio <= 1.5 ? "ok" : "MISSED");
+    return 0;
+}
+
+long residentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+int growth(int runs) {
+    ReplayScript script;
+    ReplayParseError pe;
+    if (!parseReplayScript(demoScript(), script, pe)) {
+        std::cerr << "game_bench: the demo does not parse: " << pe.text() << "\n";
+        return 1;
+    }
+    long rss1 = 0;
+    size_t heap1 = 0;
+    std::vector<double> ms;
+    for (int i = 1; i <= runs; ++i) {
+        auto t0 = Clock::now();
+        {
+            GameSession session(options());
+            session.launch();
+            if (runReplay(session, script, std::cerr) != 0) return 1;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (i == 1) {
+            rss1 = residentKb();
+            heap1 = mallinfo2().uordblks;
+        }
+    }
+    const long rssGrowth = residentKb() - rss1;
+    const double heapGrowth = (double(mallinfo2().uordblks) - double(heap1)) / 1024;
+    row("4. growth over " + std::to_string(runs) + " play-throughs in one process (after the 1st)",
+        fmt("resident %+.0f KB, heap in use %+.1f KB", double(rssGrowth), heapGrowth), "< 1 MB",
+        rssGrowth < 1024 && heapGrowth < 1024 ? "ok" : "MISSED");
+    row("5. demo in-process, headless: median play-through", fmt("%.1f ms (%.0f samples)", bare::median(ms), double(ms.size())),
+        "< 1000 ms", bare::median(ms) < 1000 ? "ok" : "MISSED");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string what = argc > 1 ? argv[1] : "";
+    if (engine::findAssetsDir().empty()) {
+        std::fprintf(stderr, "game_bench: no assets folder (build veltroma_assets or set VELTROMA_ASSETS)\n");
+        return 1;
+    }
+    if (what == "stickers") return stickers();
+    if (what == "growth") return growth(argc > 2 ? std::max(2, std::atoi(argv[2])) : 100);
+    std::fprintf(stderr, "usage: game_bench stickers | growth [N]\n");
+    return 2;
+}
