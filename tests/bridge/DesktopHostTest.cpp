@@ -372,6 +372,7 @@ TEST(Gate, RandomTappingAlmostNeverPasses) {
             if (r == GateQuestion::Result::GaveUp) break;
         }
     }
+    RecordProperty("passed_of_20000", passed);
     // Three tries at 1 in 1000 each: about 0.3 %.
     EXPECT_LT(passed, kGates / 100);
 }
