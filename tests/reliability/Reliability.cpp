@@ -53,21 +53,7 @@ using engine::TouchPhase;
 using engine::Vec2;
 using K = ReplayCommand::Kind;
 
-bool longTests() {
-    const char* v = std::getenv("VELTROMA_LONG_TESTS");
-    return v && std::string(v) == "1";
-}
-
-// ---------------------------------------------------------------------------------------------
-// Scripts
-
 namespace {
-
-std::string exact(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
-}
 
 std::string exact(float v) {
     char buf[40];
@@ -77,45 +63,9 @@ std::string exact(float v) {
 
 }  // namespace
 
-std::string formatCommand(const ReplayCommand& c) {
-    std::string out;
-    auto points = [&](const char* op) {
-        out = op;
-        for (const Vec2& p : c.points) out += " " + exact(p.x) + " " + exact(p.y);
-    };
-    switch (c.kind) {
-        case K::Wait: return "wait " + exact(c.seconds);
-        case K::Touch:
-            points(c.phase == TouchPhase::Began ? "down" : c.phase == TouchPhase::Moved ? "move" : "up");
-            return out;
-        case K::Tap: points("tap"); return out;
-        case K::BackKey: return "key back";
-        case K::Background: return "background";
-        case K::Foreground: return "foreground";
-        case K::ShareDone: return "host share-done";
-        case K::BannerOn: return "host banner-on";
-        case K::BannerOff: return "host banner-off";
-        case K::AdResult:
-            return std::string("host ad ") +
-                   (c.ad == AdResult::Shown ? "shown" : c.ad == AdResult::None ? "none" : "missing");
-        case K::Rating:
-            switch (c.rating) {
-                case RatingAnswer::Display: return "rating display";
-                case RatingAnswer::Decline: return "rating decline";
-                case RatingAnswer::Rate: return "rating rate";
-                case RatingAnswer::Later: return "rating later";
-            }
-            break;
-        case K::Dump: return "dump " + c.file;
-        case K::Screenshot: return "screenshot " + c.file;
-    }
-    return "# ?";
-}
-
-std::string formatScript(const std::vector<ReplayCommand>& commands) {
-    std::string out;
-    for (const ReplayCommand& c : commands) out += formatCommand(c) + "\n";
-    return out;
+bool longTests() {
+    const char* v = std::getenv("VELTROMA_LONG_TESTS");
+    return v && std::string(v) == "1";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,6 +159,11 @@ std::string checkStickerMembers(T* step, int n) {
         if (step->selected_sticker < 0 || step->selected_sticker > n)
             return "stickers: selected_sticker is " + std::to_string(step->selected_sticker) + " with " +
                    std::to_string(n) + " stickers";
+    }
+    if constexpr (requires { step->stickers().size(); }) {
+        if (step->stickers().size() != static_cast<std::size_t>(n))
+            return "stickers: the step lists " + std::to_string(step->stickers().size()) + " stickers but " +
+                   std::to_string(n) + " are on the play area";
     }
     (void)step;
     (void)n;
@@ -475,6 +430,20 @@ std::vector<ReplayCommand> Player::planPlayArea4(GameSession& s) {
         out.push_back(touch(TouchPhase::Moved, {{340, 600}}));
         out.push_back(touch(TouchPhase::Ended, {{340, 600}}));
     }
+    // With the sticker panel in, hold one of its buttons for a while (turn, resize, delete).
+    Node* panel = s.find("sticker_panel");
+    if (panel && panel->getPositionX() >= 90 && coin(rng_) != 0) {
+        static const char* const buttons[] = {"delete_button", "turn_left_button", "turn_right_button",
+                                              "bigger_button", "smaller_button"};
+        std::uniform_int_distribution<std::size_t> which(0, std::size(buttons) - 1);
+        std::uniform_int_distribution<int> hold(0, 90);
+        if (Node* b = s.find(buttons[which(rng_)])) {
+            Vec2 at = centreOf(b);
+            out.push_back(touch(TouchPhase::Began, {at}));
+            out.push_back(waitFrames(hold(rng_)));
+            out.push_back(touch(TouchPhase::Ended, {at}));
+        }
+    }
     return out;
 }
 
@@ -692,8 +661,9 @@ private:
             }
             return {384, 512};
         }
-        // Far outside the screen, up to absurd distances.
-        static const float far[] = {-1.0f, -50.0f, 769.0f, 1025.0f, -1e4f, 5e4f, -1e6f, 3e7f, 1e30f, -1e30f, 3.4e38f};
+        // Far outside the screen, as far as a script can say.
+        static const float far[] = {-1.0f, -50.0f, 769.0f, 1025.0f, -1e4f, 5e4f, -static_cast<float>(kMaxCoordinate),
+                                    static_cast<float>(kMaxCoordinate)};
         std::uniform_int_distribution<std::size_t> pick(0, std::size(far) - 1);
         Vec2 p{static_cast<float>(unit() * 768), static_cast<float>(unit() * 1024)};
         if (unit() < 0.5) p.x = far[pick(rng_)];

@@ -20,6 +20,7 @@
 #include "app/runner/ReplayScript.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Geometry.h"
+#include "reliability/ReplayFormat.h"
 
 namespace engine {
 class Node;
@@ -29,11 +30,6 @@ namespace reliability {
 
 // VELTROMA_LONG_TESTS=1 asks for the full forms of the long tests.
 bool longTests();
-
-// ---- replay scripts
-// One command as a script line that parses back to the same command (points and waits exact).
-std::string formatCommand(const ReplayCommand& c);
-std::string formatScript(const std::vector<ReplayCommand>& commands);
 
 // ---- sessions
 // Options of the suite's sessions: the built assets (or `assetsDir`), quiet warnings, the seed of

@@ -6,6 +6,7 @@
 // ./test runs a few seeds of 20,000 events; VELTROMA_LONG_TESTS=1 runs 200,000 events a seed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,7 +147,7 @@ TEST(ReplayFormat, EveryCommandPrintsAsALineThatParsesBackToTheSameCommand) {
     std::vector<ReplayCommand> commands = {
         waitFrames(0), waitFrames(1), waitFrames(37), waitFrames(5184000),
         touch(engine::TouchPhase::Began, {{0, 0}}),
-        touch(engine::TouchPhase::Moved, {{-1e30f, 3.4e38f}, {0.1f, 1023.999f}}),
+        touch(engine::TouchPhase::Moved, {{-100000.0f, 99999.99f}, {0.1f, 1023.999f}}),
         touch(engine::TouchPhase::Ended, {{-0.0f, 1e-7f}, {1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12},
                                           {13, 14}, {15, 16}, {17, 18}}),
         tapAt({591.123456f, 294.987654f}), simple(K::BackKey), simple(K::Background), simple(K::Foreground),
