@@ -218,7 +218,7 @@ TEST_F(Stickers, DeletingTheNewestKeepsTheOtherNumbers) {
     EXPECT_EQ(l->sticker_count, 2);
     EXPECT_EQ(numbers(), oneTo(2));
     EXPECT_EQ(l->selected_sticker, 0);
-    EXPECT_EQ(newest->getParent(), nullptr);   // still alive: the stage keeps it to the end of the frame
+    EXPECT_EQ(std::count(l->stickers().begin(), l->stickers().end(), newest), 0);
     release(PlayArea_4::kDeleteTag);
     h.wait(0.15);
     EXPECT_EQ(l->sticker_panel->getPosition(), Vec2(-150, 512));
