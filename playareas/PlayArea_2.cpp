@@ -64,6 +64,7 @@ bool PlayArea_2::init() {
     paged.addSideBar(this);
     paged.addPages(this);
     paged.addButtonsAndLists(kLists);
+    swatch_count = 20;
     paged.start();
     selected_texture = 1;
     selected_color = 0;

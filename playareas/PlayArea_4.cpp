@@ -68,6 +68,7 @@ bool PlayArea_4::init() {
     paged.addSideBar(this);
     paged.addPages(this);
     paged.addButtonsAndLists(kLists);
+    items_per_list = 10;
     paged.start();
     category_no = 1;
 
