@@ -267,6 +267,14 @@ int runWindowed(const Options& o) {
             return false;
         };
     }
+    // The exit dialog's "yes" has flushed the store: end the loop so SDL shuts down cleanly.
+    desk.afterFrame = [inner = desk.afterFrame] {
+        if (inner && !inner()) return false;
+#if VELTROMA_HAVE_DESKTOP_HOST
+        if (desktop_host::quitRequested()) return false;
+#endif
+        return true;
+    };
     return engine::runDesktop(app, desk);
 }
 
