@@ -20,6 +20,9 @@
 #include "app/runner/ReplayScript.h"
 #include "bench/bare/BareSdl.h"
 #include "engine/backend/sdl/Desktop.h"
+#include "core/CallLog.h"
+#include "engine/core/Audio.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "playareas/PlayArea_4.h"
 
@@ -101,24 +104,34 @@ long residentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// A player going round the game again and again: the demo once from launch, then its part from
+// the level selection on (design 1 to the end of step 4, which comes back to level selection), in
+// the same process and the same session, as in the game itself.
 int growth(int runs) {
-    ReplayScript script;
+    const std::string& demo = demoScript();
+    const std::size_t from = demo.find("tap 220 729");
+    ReplayScript first, again;
     ReplayParseError pe;
-    if (!parseReplayScript(demoScript(), script, pe)) {
+    if (from == std::string::npos || !parseReplayScript(demo, first, pe) || !parseReplayScript(demo.substr(from), again, pe)) {
         std::cerr << "game_bench: the demo does not parse: " << pe.text() << "\n";
         return 1;
     }
+    SessionOptions so = options();
+    so.durableStore = true;
+    GameSession session(so);
+    session.launch();
     long rss1 = 0;
     size_t heap1 = 0;
     std::vector<double> ms;
     for (int i = 1; i <= runs; ++i) {
         auto t0 = Clock::now();
-        {
-            GameSession session(options());
-            session.launch();
-            if (runReplay(session, script, std::cerr) != 0) return 1;
-        }
+        if (runReplay(session, i == 1 ? first : again, std::cerr) != 0) return 1;
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (session.sceneName() != "Level_Screen") {
+            row("4. growth over play-throughs", "play-through " + std::to_string(i) + " ended in " + session.sceneName(), "",
+                "MISSED");
+            return 1;
+        }
         if (i == 1) {
             rss1 = residentKb();
             heap1 = mallinfo2().uordblks;
@@ -129,7 +142,26 @@ int growth(int runs) {
     row("4. growth over " + std::to_string(runs) + " play-throughs in one process (after the 1st)",
         fmt("resident %+.0f KB, heap in use %+.1f KB", double(rssGrowth), heapGrowth), "< 1 MB",
         rssGrowth < 1024 && heapGrowth < 1024 ? "ok" : "MISSED");
-    row("5. demo in-process, headless: median play-through", fmt("%.1f ms (%.0f samples)", bare::median(ms), double(ms.size())),
+    // The same again with the inspection records emptied after every play-through (the effects
+    // started, the host call log, the trace ring: capped lists kept for tests and the state dump).
+    auto emptyRecords = [] {
+        engine::AudioEngine::shared().resetRecords();
+        CallLog::shared().clear();
+        engine::Log::instance().clear();   // quiet and verbose stay as they are
+    };
+    emptyRecords();
+    const long rss2 = residentKb();
+    const size_t heap2 = mallinfo2().uordblks;
+    for (int i = 1; i <= runs; ++i) {
+        if (runReplay(session, again, std::cerr) != 0) return 1;
+        emptyRecords();
+    }
+    row("   the same, inspection records emptied after each",
+        fmt("resident %+.0f KB, heap in use %+.1f KB", double(residentKb() - rss2),
+            (double(mallinfo2().uordblks) - double(heap2)) / 1024),
+        "< 1 MB", "");
+    ms.erase(ms.begin());   // the first includes the splash and the title screen
+    row("5. play-through in-process from level selection (median)", fmt("%.1f ms (%.0f samples)", bare::median(ms), double(ms.size())),
         "< 1000 ms", bare::median(ms) < 1000 ? "ok" : "MISSED");
     return 0;
 }
