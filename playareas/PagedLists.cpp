@@ -170,7 +170,9 @@ bool PagedLists::pageAt(Vec2 p) {
 bool PagedLists::inCurrentList(Vec2 p) const {
     const ScrollView* list = lists[current];
     if (!list) return false;
-    const Vec2 q = side_bar->convertToNodeSpace(p);
+    // p is in the layer's space; the side bar's own space is reached through world space, which
+    // differs from the layer's while the scene is squeezed under the banner.
+    const Vec2 q = side_bar->convertToNodeSpace(side_bar->getParent()->convertToWorldSpace(p));
     const Vec2 o = list->getPosition();
     const Size v = list->getViewSize();
     return Rect(o.x, o.y, v.width, v.height).containsPoint(q);
@@ -178,7 +180,7 @@ bool PagedLists::inCurrentList(Vec2 p) const {
 
 Vec2 PagedLists::contentPoint(Vec2 p) const {
     const ScrollView* list = lists[current];
-    return list->convertToNodeSpace(p) - list->getContentOffset();
+    return list->convertToNodeSpace(side_bar->getParent()->convertToWorldSpace(p)) - list->getContentOffset();
 }
 
 int PagedLists::buttonAt(Vec2 p) const {
