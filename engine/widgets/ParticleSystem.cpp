@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +41,18 @@ uint8_t channel(float v) {
     return static_cast<uint8_t>(v * 255.0f + 0.5f);
 }
 
+// A bad definition is warned about once, not again by every scene that makes a system of it. A file
+// is known by its path, or, when it cannot be found, by its name in the folders searched.
+bool firstWarningFor(const std::string& file, const std::string& path) {
+    static auto* warned = new std::set<std::string>;
+    std::string key = path;
+    if (key.empty()) {
+        key = file;
+        for (const std::string& dir : ImageCache::shared().searchPaths()) key += "\n" + dir;
+    }
+    return warned->insert(key).second;
+}
+
 }  // namespace
 
 // ---- creation and loading
@@ -62,11 +75,13 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
     std::string text;
     ParticleConfig config;
     if (path.empty() || !readFile(path, ParticleConfig::kMaxFileSize, text)) {
-        ENGINE_WARN("particles: cannot read \"%s\"; the system stays empty", plistFile.c_str());
+        if (firstWarningFor(plistFile, path))
+            ENGINE_WARN("particles: cannot read \"%s\"; the system stays empty", plistFile.c_str());
         config.maxParticles = 0;
     } else if (!ParticleConfig::parse(text, config)) {
-        ENGINE_WARN("particles: \"%s\" is not a usable emitter definition; the system stays empty",
-                    plistFile.c_str());
+        if (firstWarningFor(plistFile, path))
+            ENGINE_WARN("particles: \"%s\" is not a usable emitter definition; the system stays empty",
+                        plistFile.c_str());
         config = ParticleConfig();
         config.maxParticles = 0;
     }
