@@ -427,9 +427,6 @@ class State:
             raise Failure("expected one node named %r in %s, found %d" % (name, self.scene, len(found)))
         return found[0]
 
-    def has(self, name):
-        return bool(self.all(name))
-
     def squeeze(self):
         """The running scene's vertical scale (the banner squeeze)."""
         return float(self.tree.get("scale", [1, 1])[1]) if self.tree else 1.0
@@ -438,23 +435,13 @@ class State:
         """The host dialog on screen: "exit", "rating", "saved", "failed", "gate" or ""."""
         for child in self.overlay.get("children", []):
             name = child.get("name", "")
-            if name.startswith("host_") and child.get("visible") and name in (
-                    "host_exit", "host_rating", "host_saved", "host_failed", "host_gate"):
+            if child.get("visible") and name in ("host_exit", "host_rating", "host_saved", "host_failed",
+                                                 "host_gate"):
                 return name[len("host_"):]
         return ""
 
     def overlay_node(self, name):
         return self.node(name, self.overlay)
-
-
-def box_centre(node):
-    x, y, w, h = node["box"]
-    return x + w / 2.0, y + h / 2.0
-
-
-def in_box(node, x, y, margin=0.0):
-    bx, by, bw, bh = node["box"]
-    return bx + margin <= x <= bx + bw - margin and by + margin <= y <= by + bh - margin
 
 
 # ---------------------------------------------------------------- the window
@@ -509,9 +496,6 @@ class Window:
         wx = min(max(wx, 0), self.w - 1)
         wy = min(max(wy, 0), self.h - 1)
         return ["mousemove", "--window", self.id, str(wx), str(wy)]
-
-    def move(self, x, y, squeeze=1.0):
-        self.xdotool(self._move_args(x, y, squeeze))
 
     def down(self, x, y, squeeze=1.0):
         self.xdotool(self._move_args(x, y, squeeze) + ["sleep", "0.03", "mousedown", "1"])

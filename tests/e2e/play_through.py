@@ -243,9 +243,12 @@ class Play:
         if st.scene != "SplashScreen":
             raise Failure("the game did not start on the splash (scene %r at %.2f s)" % (st.scene, st.d["time"]))
         shot = self.shot("splash")
-        # The splash's 2.5 s may end while the picture is taken: only a splash still running counts.
+        # The splash's 2.5 s may end while the picture is taken (a very slow start): only a picture
+        # taken while the splash still runs is checked.
         if self.state().scene == "SplashScreen":
             self.expect_background(shot, "SplashScreen", [Region(10, 10, 758, 1014)])
+        else:
+            print("  note: the splash was over before its screenshot was taken; not checked", flush=True)
         self.phase("splash")
 
     def title(self):
@@ -271,6 +274,25 @@ class Play:
         self.check_band(shot, bg)
         self.phase("title screen")
 
+        # The more-apps button: its address waits behind the host's grown-ups' gate, which is closed.
+        self.tap(694, 430)
+        self.wait_state("the grown-ups' gate", lambda s: s.dialog() == "gate"
+                        and s.overlay_node("host_gate")["scale"] == [1.0, 1.0]
+                        and s.overlay_node("host_gate")["actions"] == 0, 4, 0.05)
+        shot = self.shot("gate")
+        gate = [Sprite(self.assets("host_gate_card.png"), (384, 512), in_scene=False, name="gate card")]
+        for k in range(10):
+            digit = (k + 1) % 10
+            gate.append(Sprite(self.assets("host_key_%d.png" % digit), (164.0 + 110.0 * (k % 5), 455.0 if k < 5 else 345.0),
+                               in_scene=False, name="key %d" % digit))
+        self.expect(shot, "the gate's keypad", gate, [Region(60, 212, 708, 505, in_scene=False)], step=6)
+        self.tap(668, 766, in_scene=False)   # its close button
+        st = self.wait_state("the gate closed", lambda s: s.dialog() == "", 3)
+        opened = [c for c in st.d.get("calls", []) if c.get("to") == "url"]
+        if opened:
+            raise Failure("an address was opened without the gate's answer: %s" % opened)
+        self.phase("more apps: the grown-ups' gate, closed")
+
     def check_band(self, shot, scene_bg):
         """The host's banner fills the bottom band when it is on and the scene is squeezed above it;
         without it the scene reaches the bottom edge."""
@@ -282,7 +304,14 @@ class Play:
             self.expect_not(shot, "banner band", [banner], [band], max_frac=0.3, step=4)
 
     def level_first(self):
-        self.tap(591, 294)
+        # The title screen takes touches again 1 s after the more-apps tap.
+        for _ in range(4):
+            self.tap(591, 294)
+            try:
+                self.wait_state("the play button's move", lambda s: s.scene == "Level_Screen", 1.5)
+                break
+            except Failure:
+                continue
         self.wait_scene("Level_Screen")
         st = self.wait_state("the rating prompt of the first interstitial request",
                              lambda s: s.dialog() == "rating" and s.overlay_node("host_rating")["scale"] == [1.0, 1.0]
@@ -612,12 +641,13 @@ class Play:
         (one,) = self.stickers(st)
 
         # A second sticker (item 9), then picked and deleted.
+        turned = one
         self.tap(*self.list_entry(st, "item_lists[0]", "item_thumbs[0][8]"))
         st = self.wait_state("sticker 2 added", lambda s: len(s.all("sticker")) == 2, 4)
         one, two = self.stickers(st)
         self.expect_random_spot(two, "main_item_1_9.png")
-        if one["pos"] != st.all("sticker")[0]["pos"] and one["pos"] != self.stickers(st)[0]["pos"]:
-            raise Failure("sticker 1 moved when sticker 2 came")
+        if (one["pos"], one["rotation"]) != (turned["pos"], turned["rotation"]):
+            raise Failure("sticker 1 moved or turned when sticker 2 came: %s, was %s" % (one, turned))
         shot = self.shot("step4_two_stickers")
         with_two = scene + [self.sticker_sprite(one), self.sticker_sprite(two)]
         for node in (one, two):
