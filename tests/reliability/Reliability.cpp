@@ -22,6 +22,7 @@
 #include "app/runner/ReplayRunner.h"
 #include "app/runner/StateDump.h"
 #include "core/Globals.h"
+#include "engine/backend/headless/HeadlessDriver.h"
 #include "engine/core/Events.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Layer.h"
@@ -851,6 +852,23 @@ StormResult runStorm(const StormOptions& o) {
 // ---------------------------------------------------------------------------------------------
 // Shrinking
 
+namespace {
+
+// The frames a command lets pass when it is replayed (a tap is a press and a release, a frame each).
+int framesOf(const ReplayCommand& c) {
+    switch (c.kind) {
+        case ReplayCommand::Kind::Wait:
+            return c.seconds > 0 ? static_cast<int>(std::llround(c.seconds / engine::HeadlessDriver::kStep)) : 0;
+        case ReplayCommand::Kind::Tap: return 2;
+        case ReplayCommand::Kind::AdResult:
+        case ReplayCommand::Kind::Dump:
+        case ReplayCommand::Kind::Screenshot: return 0;
+        default: return 1;
+    }
+}
+
+}  // namespace
+
 std::vector<ReplayCommand> shrink(std::vector<ReplayCommand> input,
                                   const std::function<bool(const std::vector<ReplayCommand>&)>& fails, int maxTrials,
                                   double maxSeconds, int* trials) {
@@ -885,6 +903,44 @@ std::vector<ReplayCommand> shrink(std::vector<ReplayCommand> input,
         if (!reduced) {
             if (n >= input.size()) break;
             n = std::min(input.size(), n * 2);
+        }
+    }
+    // An event that is only there for the time it takes (a stray touch while the splash runs) becomes
+    // a wait of its frames, and each run of waits one wait, so the script reads as what matters.
+    for (std::size_t i = 0; i < input.size() && budgetLeft(); ++i) {
+        if (input[i].kind == ReplayCommand::Kind::Wait || framesOf(input[i]) == 0) continue;
+        std::vector<ReplayCommand> candidate = input;
+        candidate[i] = waitFrames(framesOf(input[i]));
+        ++used;
+        if (fails(candidate)) input = std::move(candidate);
+    }
+    if (budgetLeft()) {
+        std::vector<ReplayCommand> merged;
+        for (const ReplayCommand& c : input) {
+            if (c.kind == ReplayCommand::Kind::Wait && !merged.empty() && merged.back().kind == ReplayCommand::Kind::Wait) {
+                merged.back() = waitFrames(framesOf(merged.back()) + framesOf(c));
+            } else {
+                merged.push_back(c);
+            }
+        }
+        ++used;
+        if (merged.size() < input.size() && fails(merged)) input = std::move(merged);
+    }
+    // Delta debugging stops at a list from which no single event can go; a detour that needs two
+    // events to undo it (a tap into another scene and the back key out again) can still go as a
+    // range. Short lists try every range, longest first.
+    for (bool found = true; found && input.size() >= 2 && input.size() <= 60 && budgetLeft();) {
+        found = false;
+        for (std::size_t len = input.size() - 1; len >= 1 && !found && budgetLeft(); --len) {
+            for (std::size_t from = 0; from + len <= input.size() && !found && budgetLeft(); ++from) {
+                std::vector<ReplayCommand> candidate(input.begin(), input.begin() + static_cast<long>(from));
+                candidate.insert(candidate.end(), input.begin() + static_cast<long>(from + len), input.end());
+                ++used;
+                if (fails(candidate)) {
+                    input = std::move(candidate);
+                    found = true;
+                }
+            }
         }
     }
     if (trials) *trials = used;

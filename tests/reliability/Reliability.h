@@ -133,7 +133,7 @@ struct StormOptions {
     // tests use it to plant a fault.
     std::function<std::string(GameSession&)> extraCheck;
     // Shrinking limits.
-    int maxShrinkTrials = 400;
+    int maxShrinkTrials = 1500;
     double maxShrinkSeconds = 120;
 };
 
@@ -158,7 +158,8 @@ StormResult runStorm(const StormOptions& options);
 std::string replayAndCheck(const std::vector<ReplayCommand>& commands, uint64_t seed, const std::string& assetsDir,
                            const std::function<std::string(GameSession&)>& extraCheck, std::size_t* failedAt = nullptr);
 
-// Delta debugging: the smallest sublist (1-minimal within the budget) for which `fails` holds.
+// Delta debugging, then (for short lists) the removal of whole ranges: a short sublist for which
+// `fails` holds, from which no single event and no range of events can go (within the budget).
 // `fails` must hold for `input`.
 std::vector<ReplayCommand> shrink(std::vector<ReplayCommand> input,
                                   const std::function<bool(const std::vector<ReplayCommand>&)>& fails, int maxTrials,
