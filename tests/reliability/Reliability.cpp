@@ -94,10 +94,20 @@ ReplayCommand waitFrames(int frames) {
     return c;
 }
 
+// A point as far as a script can say: a sticker dragged far off the screen has its centre there,
+// and a touch aimed near it may land a little beyond.
+namespace {
+Vec2 sayable(Vec2 p) {
+    const float m = static_cast<float>(kMaxCoordinate);
+    return {std::clamp(p.x, -m, m), std::clamp(p.y, -m, m)};
+}
+}  // namespace
+
 ReplayCommand touch(TouchPhase phase, std::vector<Vec2> points) {
     ReplayCommand c;
     c.kind = K::Touch;
     c.phase = phase;
+    for (Vec2& p : points) p = sayable(p);
     c.points = std::move(points);
     return c;
 }
@@ -105,7 +115,7 @@ ReplayCommand touch(TouchPhase phase, std::vector<Vec2> points) {
 ReplayCommand tapAt(Vec2 p) {
     ReplayCommand c;
     c.kind = K::Tap;
-    c.points = {p};
+    c.points = {sayable(p)};
     return c;
 }
 
