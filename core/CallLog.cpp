@@ -8,7 +8,8 @@ CallLog& CallLog::shared() {
 }
 
 void CallLog::record(std::string to, std::string op, nlohmann::json args) {
-    if (calls_.size() >= kMaxCalls) return;
+    // A bounded record of the latest calls: a long session drops the oldest tenth at a time.
+    if (calls_.size() >= kMaxCalls) calls_.erase(calls_.begin(), calls_.begin() + kMaxCalls / 10);
     if (!args.is_array()) args = nlohmann::json::array({std::move(args)});
     calls_.push_back({engine::Stage::shared().frame(), std::move(to), std::move(op), std::move(args)});
 }

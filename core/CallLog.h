@@ -1,5 +1,6 @@
 // CallLog.h - every call the game makes to the host activity, the plugins and the URL opener, in
-// order, with the frame it was made in. The state dump and the tests read it.
+// order, with the frame it was made in. The state dump and the tests read it. It keeps the latest
+// kMaxCalls calls, so that a session of any length holds it in a few hundred kilobytes.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
     // Calls to `to` named `op` (tests).
     std::size_t count(const std::string& to, const std::string& op) const;
     void clear() { calls_.clear(); }
-    static constexpr std::size_t kMaxCalls = 100000;
+    static constexpr std::size_t kMaxCalls = 2000;
 
 private:
     std::vector<OutsideCall> calls_;

@@ -53,7 +53,7 @@ public:
     bool musicPaused() const { return musicPaused_; }
     float musicVolume() const { return musicVolume_; }
     float effectsVolume() const { return effectsVolume_; }
-    static constexpr std::size_t kMaxCalls = 100000;
+    static constexpr std::size_t kMaxCalls = 4000;
 
 private:
     void record(std::string line);
@@ -111,7 +111,7 @@ public:
     // Back to the state at process start (tests).
     void reset();
 
-    static constexpr std::size_t kMaxRecords = 100000;
+    static constexpr std::size_t kMaxRecords = 2000;
 
 private:
     AudioEngine();

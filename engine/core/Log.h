@@ -33,7 +33,7 @@ public:
     // Called with every line (all levels); tests and the desktop console use it.
     void setSink(std::function<void(LogLevel, const std::string&)> sink) { sink_ = std::move(sink); }
 
-    static constexpr std::size_t kMaxTraces = 20000;
+    static constexpr std::size_t kMaxTraces = 2000;
 
 private:
     bool verbose_ = false;

@@ -510,4 +510,16 @@ TEST(Replay, HostAndRatingCommandsReachTheBridge) {
     EXPECT_FALSE(isShareRunning);
 }
 
+// ------------------------------------------------------------------ the call record
+
+TEST(CallRecord, ALongSessionKeepsTheLatestCallsWithinItsBound) {
+    CallLog& log = CallLog::shared();
+    log.clear();
+    for (std::size_t i = 0; i < CallLog::kMaxCalls * 3 + 7; ++i) log.record("host", "op" + std::to_string(i));
+    EXPECT_LE(log.calls().size(), CallLog::kMaxCalls);
+    EXPECT_GE(log.calls().size(), CallLog::kMaxCalls * 9 / 10);
+    EXPECT_EQ(log.calls().back().op, "op" + std::to_string(CallLog::kMaxCalls * 3 + 6));
+    log.clear();
+}
+
 }  // namespace
