@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
+#include "engine/widgets/ParticleSystem.h"
 
 float POSX() {
     float w = screenSize.width, h = screenSize.height;
@@ -78,4 +79,15 @@ void installBannerSqueeze() {
         float ratio = engine::Store::shared().getFloat(store_keys::kAdScaleRatio);
         if (ratio > 0.0f && ratio < 1.0f) incoming->setScaleY(ratio);
     });
+}
+
+engine::ParticleSystem* addStoppedSparkle(engine::Node* parent, float x, float y, int z) {
+    engine::ParticleSystem* sparkle = engine::ParticleSystem::create("New_Event_Complete.plist");
+    if (!sparkle) return nullptr;
+    sparkle->setName("sparkle");
+    sparkle->setPosition(designPos(x, y));
+    sparkle->setScale(designScale());
+    parent->addChild(sparkle, z);
+    sparkle->stopSystem();
+    return sparkle;
 }

@@ -20,6 +20,14 @@ float designScale();
 // (POSX·x, POSY·y).
 engine::Vec2 designPos(float x, float y);
 
+namespace engine {
+class ParticleSystem;
+}
+
+// The "New_Event_Complete.plist" burst, stopped until a moment of joy restarts it: at design point
+// (x, y), scaled with the design, a child of `parent` at z-order `z`, named "sparkle".
+engine::ParticleSystem* addStoppedSparkle(engine::Node* parent, float x, float y, int z);
+
 // The static factory: allocates without throwing, value-initialises (every member zero, null or
 // false), runs init(); on failure destroys what was made and returns nullptr; otherwise hands the
 // object to reference counting (autoreleased).

@@ -76,13 +76,16 @@ void PlayAreaFrame::addBottomPanel() {
     bottom_panel = addImage("PL1_panle.png", 384, 0, {0.5f, 0.0f}, 0, "bottom_panel");
 }
 
+Sprite* PlayAreaFrame::addPaintedNail() {
+    // A colour outside the table (none is ever written) is drawn untinted.
+    const int color = selected_color >= 0 && selected_color <= 20 ? selected_color : 0;
+    nail = addImage("PL2_Nail.png", 347, 406, {0.5f, 0.0f}, 0, "nail");
+    nail->setColor(nail_colors[color]);
+    return addImage(numberedFile("PL2_Texture_%d.png", selected_texture), 347, 406, {0.5f, 0.0f}, 0, "nail_texture");
+}
+
 void PlayAreaFrame::addSparkle() {
-    sparkle = ParticleSystem::create("New_Event_Complete.plist");
-    sparkle->setName("sparkle");
-    sparkle->setPosition(designPos(384, 512));
-    sparkle->setScale(designScale());
-    addChild(sparkle, 99);
-    sparkle->stopSystem();
+    sparkle = addStoppedSparkle(this, 384, 512, 99);
 }
 
 void PlayAreaFrame::addSettingPanel() {

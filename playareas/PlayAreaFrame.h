@@ -122,6 +122,9 @@ protected:
     bool initFrame(const PlayAreaStyle& style);
     // "PL1_panle.png" at (384, 0), anchor (0.5, 0).
     void addBottomPanel();
+    // The nail as step 2 left it (steps 3 and 4): nail is "PL2_Nail.png" tinted with
+    // nail_colors[selected_color]; returns "PL2_Texture_%d.png" of selected_texture over it.
+    engine::Sprite* addPaintedNail();
     // "New_Event_Complete.plist" at (384, 512), z-order 99, stopped.
     void addSparkle();
     // A new settings panel at (-320, 450), z-order 100.

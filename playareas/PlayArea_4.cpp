@@ -57,12 +57,7 @@ PlayArea_4::~PlayArea_4() {
 bool PlayArea_4::init() {
     if (!initFrame(kStyle)) return false;
 
-    // A colour outside the table (none is ever written) is drawn untinted.
-    const int color = selected_color >= 0 && selected_color <= 20 ? selected_color : 0;
-    nail = addImage("PL2_Nail.png", 347, 406, {0.5f, 0.0f}, 0, "nail");
-    nail->setColor(nail_colors[color]);
-    nail_texture = addImage(numberedFile("PL2_Texture_%d.png", selected_texture), 347, 406, {0.5f, 0.0f}, 0,
-                            "nail_texture");
+    nail_texture = addPaintedNail();
     addBottomPanel();
 
     paged.addSideBar(this);

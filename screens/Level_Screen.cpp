@@ -70,15 +70,8 @@ bool Level_Screen::init() {
     home_button->setScale(POSX(), POSY());
     addChild(home_button);
 
-    sparkle = ParticleSystem::create("New_Event_Complete.plist");
-    if (sparkle) {
-        sparkle->setName("sparkle");
-        addChild(sparkle, 100);
-        sparkle->setPosition(designPos(365, 555));
-        sparkle->setScale(designScale());
-        sparkle->setGlobalZOrder(100);
-        sparkle->stopSystem();
-    }
+    sparkle = addStoppedSparkle(this, 365, 555, 100);
+    if (sparkle) sparkle->setGlobalZOrder(100);
     return true;
 }
 

@@ -87,15 +87,8 @@ bool Main_Screen::init() {
     more_button->runAction(Sequence::create({MoveBy::create(0, {500 * POSX(), 0})}));
     sound_button->runAction(Sequence::create({MoveBy::create(0, {-500 * POSX(), 0})}));
 
-    sparkle = ParticleSystem::create("New_Event_Complete.plist");
-    if (sparkle) {
-        sparkle->setName("sparkle");
-        addChild(sparkle, 100);
-        sparkle->setPosition(designPos(365, 555));
-        sparkle->setScale(designScale());
-        sparkle->setGlobalZOrder(100);
-        sparkle->stopSystem();
-    }
+    sparkle = addStoppedSparkle(this, 365, 555, 100);
+    if (sparkle) sparkle->setGlobalZOrder(100);
 
     scheduleOnce([this] { first_effect(); }, 2.0f, "first_effect");
     return true;
