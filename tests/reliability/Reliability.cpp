@@ -94,7 +94,7 @@ ReplayCommand waitFrames(int frames) {
     return c;
 }
 
-// A point as far as a script can say: a sticker dragged far off the screen has its centre there,
+// A point as far as a script can say: a tool dragged far off the screen has its centre there,
 // and a touch aimed near it may land a little beyond.
 namespace {
 Vec2 sayable(Vec2 p) {
