@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "engine/core/Log.h"
 
@@ -30,10 +32,41 @@ uint32_t crc32(const unsigned char* data, std::size_t n) {
     return c ^ 0xffffffffu;
 }
 
-// Images that clear() dropped stay allocated, so a pointer a node still holds never dangles.
-std::vector<std::unique_ptr<Image>>& retiredImages() {
-    static auto* v = new std::vector<std::unique_ptr<Image>>;
-    return *v;
+// Images and pages that clear() dropped stay allocated, so a pointer a node or a draw command
+// still holds never dangles.
+struct Retired {
+    std::vector<std::unique_ptr<ImageCache::Entry>> images;
+    std::vector<std::unique_ptr<ImageCache::ListedPage>> pages;
+};
+Retired& retired() {
+    static auto* r = new Retired;
+    return *r;
+}
+
+// Page sizes beyond this are not believed (no device offers such textures).
+constexpr int kMaxPageSide = 16384;
+
+bool parseInt(const std::string& s, int& out) {
+    if (s.empty() || s.size() > 9) return false;
+    int v = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return false;
+        v = v * 10 + (ch - '0');
+    }
+    out = v;
+    return true;
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> f;
+    std::size_t a = 0;
+    while (true) {
+        std::size_t b = line.find('\t', a);
+        f.push_back(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
+        if (b == std::string::npos) break;
+        a = b + 1;
+    }
+    return f;
 }
 
 }  // namespace
@@ -77,45 +110,135 @@ bool ImageCache::readPngSize(const std::string& path, int& width, int& height) {
     return true;
 }
 
+ImageCache::Entry& ImageCache::newEntry(const std::string& file) {
+    auto e = std::make_unique<Entry>();
+    e->image.file = file;
+    e->image.id = nextId_++;
+    e->ownPage.id = nextPageId_++;
+    e->image.page = &e->ownPage;
+    Entry& out = *e;
+    images_.emplace(file, std::move(e));
+    return out;
+}
+
+bool ImageCache::pageUsable(ListedPage& p) {
+    if (p.state == ListedPage::State::Unchecked) {
+        int w = 0, h = 0;
+        const bool ok = readPngSize(p.page.path, w, h) && w == p.page.width && h == p.page.height;
+        p.state = ok ? ListedPage::State::Ok : ListedPage::State::Broken;
+    }
+    return p.state == ListedPage::State::Ok;
+}
+
 const Image* ImageCache::get(const std::string& file) {
     auto it = images_.find(file);
-    if (it != images_.end()) return it->second.get();
-    auto img = std::make_unique<Image>();
-    img->file = file;
-    img->id = nextId_++;
-    img->path = resolve(file);
-    if (img->path.empty()) {
-        ENGINE_WARN("image \"%s\" not found", file.c_str());
-    } else if (!readPngSize(img->path, img->width, img->height)) {
-        img->width = img->height = 0;
-        ENGINE_WARN("image \"%s\" is not a readable PNG (%s)", file.c_str(), img->path.c_str());
+    if (it != images_.end()) return &it->second->image;
+    auto placed = placements_.find(file);
+    if (placed != placements_.end()) {
+        Entry& e = newEntry(file);
+        Image& img = e.image;
+        const Placement& pl = placed->second;
+        img.page = &pl.page->page;
+        img.path = pl.page->page.path;
+        if (pageUsable(*pl.page)) {
+            img.width = pl.width;
+            img.height = pl.height;
+            img.pageX = pl.x;
+            img.pageY = pl.y;
+        } else {
+            ENGINE_WARN("image \"%s\" is on a page that is missing or not a readable PNG (%s)", file.c_str(),
+                        pl.page->page.path.c_str());
+        }
+        return &img;
     }
-    const Image* out = img.get();
-    images_.emplace(file, std::move(img));
-    return out;
+    Entry& e = newEntry(file);
+    Image& img = e.image;
+    img.path = resolve(file);
+    if (img.path.empty()) {
+        ENGINE_WARN("image \"%s\" not found", file.c_str());
+    } else if (!readPngSize(img.path, img.width, img.height)) {
+        img.width = img.height = 0;
+        ENGINE_WARN("image \"%s\" is not a readable PNG (%s)", file.c_str(), img.path.c_str());
+    }
+    e.ownPage.path = img.path;
+    e.ownPage.width = img.width;
+    e.ownPage.height = img.height;
+    return &img;
 }
 
 const Image* ImageCache::addVirtual(const std::string& name, int width, int height) {
     auto it = images_.find(name);
-    if (it != images_.end()) {
-        it->second->width = width > 0 ? width : 0;
-        it->second->height = height > 0 ? height : 0;
-        return it->second.get();
+    Entry& e = it != images_.end() ? *it->second : newEntry(name);
+    e.image.width = e.ownPage.width = width > 0 ? width : 0;
+    e.image.height = e.ownPage.height = height > 0 ? height : 0;
+    return &e.image;
+}
+
+bool ImageCache::loadPages(const std::string& listPath) {
+    std::ifstream in(listPath, std::ios::binary);
+    if (!in) {
+        ENGINE_WARN("page list \"%s\" cannot be read; images are read one file each", listPath.c_str());
+        return false;
     }
-    auto img = std::make_unique<Image>();
-    img->file = name;
-    img->id = nextId_++;
-    img->width = width > 0 ? width : 0;
-    img->height = height > 0 ? height : 0;
-    const Image* out = img.get();
-    images_.emplace(name, std::move(img));
-    return out;
+    const std::size_t slash = listPath.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : listPath.substr(0, slash + 1);
+    std::vector<std::unique_ptr<ListedPage>> pages;
+    std::unordered_map<std::string, Placement> placements;
+    std::string line;
+    int n = 0;
+    auto fail = [&](const char* why) {
+        ENGINE_WARN("page list \"%s\", line %d: %s; images are read one file each", listPath.c_str(), n, why);
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++n;
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> f = splitTabs(line);
+        if (f[0] == "page") {
+            int w, h, wx, wy;
+            if (f.size() != 6 || f[1].empty() || !parseInt(f[2], w) || !parseInt(f[3], h) || w <= 0 || h <= 0 ||
+                w > kMaxPageSide || h > kMaxPageSide)
+                return fail("a page needs a file, a size and its white block");
+            if (f[4] == "-" && f[5] == "-") {
+                wx = wy = -1;
+            } else if (!parseInt(f[4], wx) || !parseInt(f[5], wy) || wx + 4 > w || wy + 4 > h) {
+                return fail("the white block lies outside the page");
+            }
+            if (f[1].front() == '/' || f[1].find("..") != std::string::npos)
+                return fail("page files are named relative to the list");
+            auto p = std::make_unique<ListedPage>();
+            p->page.path = dir + f[1];
+            p->page.width = w;
+            p->page.height = h;
+            p->page.whiteX = wx;
+            p->page.whiteY = wy;
+            pages.push_back(std::move(p));
+        } else if (f[0] == "image") {
+            int x, y, w, h;
+            if (pages.empty()) return fail("an image before any page");
+            if (f.size() != 6 || f[1].empty() || !parseInt(f[2], x) || !parseInt(f[3], y) || !parseInt(f[4], w) ||
+                !parseInt(f[5], h) || w <= 0 || h <= 0)
+                return fail("an image needs a name, a place and a size");
+            ListedPage* p = pages.back().get();
+            if (x + w > p->page.width || y + h > p->page.height) return fail("the image lies outside its page");
+            if (!placements.emplace(f[1], Placement{p, x, y, w, h}).second) return fail("an image listed twice");
+        } else {
+            return fail("unknown line");
+        }
+    }
+    for (auto& p : pages) p->page.id = nextPageId_++;
+    for (auto& [name, pl] : placements) placements_[name] = pl;
+    for (auto& p : pages) pages_.push_back(std::move(p));
+    return true;
 }
 
 void ImageCache::clear() {
-    auto& retired = retiredImages();
-    for (auto& [name, img] : images_) retired.push_back(std::move(img));
+    Retired& r = retired();
+    for (auto& [name, e] : images_) r.images.push_back(std::move(e));
+    for (auto& p : pages_) r.pages.push_back(std::move(p));
     images_.clear();
+    pages_.clear();
+    placements_.clear();
 }
 
 }  // namespace engine

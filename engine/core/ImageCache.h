@@ -1,12 +1,18 @@
 // ImageCache.h - images by file name. The size is read from the PNG header without decoding, so
 // headless runs know every hit box; pixels are decoded by a backend only when it draws.
 // A missing or broken image logs one warning and yields a 0 x 0 image; nothing crashes.
+//
+// With a page list loaded (loadPages), the images it names are drawn from their texture pages and
+// their sizes come from the list; a page is only opened (its PNG header checked) when one of its
+// images is first asked for. Images the list does not name are looked up as files as before.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/core/TexturePage.h"
 
 namespace engine {
 
@@ -16,6 +22,11 @@ struct Image {
     int width = 0;
     int height = 0;
     unsigned id = 0;    // stable per cache, > 0; backends key their textures by it
+    // Where the pixels are: the page and the image's top left in it (page pixels, y down). Never
+    // null for an image from get(); a loose file is a page of its own at (0, 0).
+    const TexturePage* page = nullptr;
+    int pageX = 0;
+    int pageY = 0;
     bool valid() const { return width > 0 && height > 0; }
 };
 
@@ -34,16 +45,45 @@ public:
     // Registers an image that has no file (the backends' screen captures, generated textures).
     const Image* addVirtual(const std::string& name, int width, int height);
 
+    // Reads a page list (written by the asset build, see docs/renderer.md): its images are drawn
+    // from their pages from now on. Page files are relative to the list's folder. False, with one
+    // warning, when the list is missing or malformed; then no page of it is used.
+    bool loadPages(const std::string& listPath);
+    // Pages known from page lists (not the pages of loose files).
+    std::size_t pageCount() const { return pages_.size(); }
+
     std::size_t count() const { return images_.size(); }
+    // Forgets every image and page list. Images and pages handed out stay allocated.
     void clear();
 
     // Reads width and height from a PNG file's IHDR chunk. False for anything that is not a PNG.
     static bool readPngSize(const std::string& path, int& width, int& height);
 
+    // An image and, for a loose file or a virtual image, the page that is its own.
+    struct Entry {
+        Image image;
+        TexturePage ownPage;
+    };
+    // A page from a list: its state is known once its PNG header has been read.
+    struct ListedPage {
+        TexturePage page;
+        enum class State { Unchecked, Ok, Broken } state = State::Unchecked;
+    };
+
 private:
+    struct Placement {
+        ListedPage* page;
+        int x, y, width, height;
+    };
+    Entry& newEntry(const std::string& file);
+    bool pageUsable(ListedPage& p);
+
     std::vector<std::string> dirs_;
-    std::unordered_map<std::string, std::unique_ptr<Image>> images_;
+    std::unordered_map<std::string, std::unique_ptr<Entry>> images_;
+    std::vector<std::unique_ptr<ListedPage>> pages_;
+    std::unordered_map<std::string, Placement> placements_;
     unsigned nextId_ = 1;
+    unsigned nextPageId_ = 1;
 };
 
 }  // namespace engine
