@@ -3,8 +3,9 @@
 
 Images are drawn as SVG by the modules in art/ and rendered by rsvg-convert at exactly the size the
 manifest gives; particle definitions are written by particles.py; sounds are synthesised with sox and
-encoded with lame by sounds.py. Work is skipped when its source text has not changed, so a rebuild
-after a small edit only redoes what that edit touched.
+encoded with lame by sounds.py; the images are then packed into texture pages by pages.py. Work is
+skipped when its source text has not changed, so a rebuild after a small edit only redoes what that
+edit touched.
 
     build.py --out DIR [--work DIR] [--jobs N] [--only REGEX] [--stamp FILE]
 """
@@ -24,6 +25,7 @@ from art import registry  # noqa: E402
 import particles  # noqa: E402
 import sounds  # noqa: E402
 import layout_check  # noqa: E402
+import pages  # noqa: E402
 
 
 def read_manifest(path):
@@ -124,9 +126,13 @@ def main():
             for p in problems:
                 print("layout: " + p, file=sys.stderr)
             raise SystemExit("asset layout checks failed")
+        # The images packed into texture pages (pages/), which the game draws from.
+        paged = pages.build(out, [e[1] for e in entries if e[0] == "image"], work, args.jobs)
+    else:
+        paged = 0
 
-    print("assets: %d entries, %d images rendered, %d sounds made" % (
-        len(todo), len(renders), sounds.made_count()))
+    print("assets: %d entries, %d images rendered, %d sounds made, %d texture pages packed" % (
+        len(todo), len(renders), sounds.made_count(), paged))
     if args.stamp:
         with open(args.stamp, "w") as f:
             f.write(hashlib.sha1("\n".join(names).encode()).hexdigest() + "\n")
