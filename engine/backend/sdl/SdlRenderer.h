@@ -1,23 +1,22 @@
 // SdlRenderer.h - draws an engine DrawList onto any SDL_Renderer (a window or a software surface).
 //
-// Design space (768 x 1024, origin bottom left) is stretched over the renderer's whole output, x and
-// y independently: pixel = (x * W / 768, (1024 - y) * H / 1024). Every command becomes one quad of
-// four SDL_Vertex through its own affine transform, so a rotated sprite inside a squeezed scene is
-// drawn as the parallelogram it is (on SDL's software renderer, quads that stay axis aligned are
-// blitted instead, which gives the same picture faster). Commands are grouped into as few SDL_RenderGeometry calls as
-// possible: consecutive commands with the same texture, clip and blend share one call, and a later
-// command may join an earlier group when it overlaps none of the commands it is moved past (so the
-// picture is the one drawing order gives, with fewer texture switches).
+// It submits the batches of the draw list (engine/core/Batcher.h): one SDL_RenderGeometry per run
+// of quads that share a texture page, blend and clip, in drawing order. Design space is stretched
+// over the renderer's whole output, x and y independently. On SDL's software renderer, quads that
+// stay axis aligned with a whole-pixel source are blitted instead, which gives the same picture
+// faster.
 //
-// Textures are made lazily from Image::path with IMG_LoadPNG_RW (PNG only) and cached by Image::id;
-// an image that cannot be loaded is skipped with one warning. One SdlRenderer per SDL_Renderer; it
-// must be destroyed before its SDL_Renderer.
+// Page textures are made lazily from TexturePage::path with IMG_LoadPNG_RW (PNG only) and cached by
+// TexturePage::id; a page that cannot be loaded is skipped with one warning. One SdlRenderer per
+// SDL_Renderer; it must be destroyed before its SDL_Renderer. This is the fallback of the desktop
+// (--renderer sdl, or no GL context) and the software frame of screenshots and pixel tests.
 #pragma once
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Batcher.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/Geometry.h"
 
@@ -26,7 +25,7 @@ struct SDL_Texture;
 
 namespace engine {
 
-struct Image;
+struct TexturePage;
 
 class SdlRenderer {
 public:
@@ -39,8 +38,8 @@ public:
     // Draws the list over the current output (it does not clear and does not present).
     void draw(const DrawList& list);
 
-    // The texture for an image, loaded on first use; nullptr when it cannot be loaded.
-    SDL_Texture* texture(const Image* image);
+    // The texture of a page, loaded on first use; nullptr when it cannot be loaded.
+    SDL_Texture* texture(const TexturePage* page);
     // Forgets every texture (they are destroyed).
     void dropTextures();
 
@@ -53,10 +52,10 @@ public:
     struct Stats {
         int commands = 0;          // commands in the list
         int drawn = 0;             // quads handed to SDL
-        int skipped = 0;           // invisible, empty, clipped away or without a loadable image
+        int skipped = 0;           // invisible, empty, clipped away or without a loadable page
         int geometryCalls = 0;     // SDL_RenderGeometry calls
         int copies = 0;            // quads drawn as plain copies or fills
-        int textureSwitches = 0;   // times the texture changed between groups
+        int textureSwitches = 0;   // times the texture changed between calls
     };
     // What the last draw() did.
     const Stats& lastStats() const { return stats_; }
@@ -65,9 +64,6 @@ public:
     static Vec2 toPixels(Vec2 design, Size designSize, int w, int h) {
         return {design.x * w / designSize.width, (designSize.height - design.y) * h / designSize.height};
     }
-
-    // Commands looked at ahead of a group for members that may join it.
-    static constexpr int kLookahead = 64;
 
 private:
     struct Cached {
@@ -78,7 +74,9 @@ private:
 
     SDL_Renderer* renderer_;
     Size design_;
-    std::unordered_map<unsigned, Cached> textures_;
+    std::unordered_map<unsigned, Cached> textures_;   // by TexturePage::id
+    Batches batches_;
+    std::vector<int> indices_;
     Stats stats_;
     bool preferCopies_ = false;
 };

@@ -1,0 +1,197 @@
+// Gles2Renderer.h - the engine's own renderer on OpenGL ES 2 (also desktop GL 2.1 and WebGL 1).
+//
+// What it draws: the batches of the draw list (engine/core/Batcher.h), one draw call per run, from
+// texture pages; one shader pair for everything: a textured quad times its tint and opacity. Solid
+// rectangles sample a page's white block (or a white texture of the renderer's own), clips are
+// scissor rectangles, particles that ask for it are added. Pixels are premultiplied by alpha when a
+// page is uploaded and the tint is premultiplied in the vertex shader, so a faded or tinted
+// sprite's filtered edge blends to what it shows, with no dark fringe of the transparent pixels'
+// colour. One vertex buffer is streamed every frame; the index buffer (two triangles a quad) is
+// made once.
+//
+// Redrawing only what changed (Options::partialRedraw, the default): the frame is kept in a
+// texture of the output's size. Each frame the draw list is compared with the last one
+// (DamageTracker); only the damaged rectangles are cleared and redrawn, with the scissor, from the
+// commands that meet them; the texture is then copied to the output. A frame in which nothing
+// changed draws nothing and render() says so: the caller then does not present either. A new
+// output size, a restored context or invalidate() redraw everything; so does damage over half of
+// the output (a fade, a new scene).
+//
+// While one node moves and nothing else changes (a dragged sticker), what is drawn under it and
+// what is drawn over it are kept as two textures (the one over it with premultiplied alpha, over
+// transparent black), made on its second moving frame; then each frame its damage is the copy of
+// the layer under it, the node itself and the layer over it, whatever is piled up there. The
+// layers go as soon as anything else changes.
+//
+// Pages are decoded (through the PageDecoder) and uploaded when a command first draws from them,
+// and freed once no command of the frame has used them for Options::pageIdleFrames frames, so the
+// pages of a scene left behind do not stay.
+//
+// Losing the context (browsers and Android do this): contextLost() forgets every GL object
+// without deleting it; the next render makes the program, the buffers and the frame's textures
+// again and decodes the pages again as they are drawn, and draws the whole frame.
+//
+// All calls on the thread whose GL context is current. No SDL, no desktop-only GL.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/backend/gles2/GlesApi.h"
+#include "engine/core/Batcher.h"
+#include "engine/core/DamageTracker.h"
+#include "engine/core/DrawList.h"
+
+namespace engine {
+
+struct TexturePage;
+
+// A page's pixels: straight (not premultiplied) RGBA, 8 bits a channel, rows from the top.
+struct PagePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+// Decodes a page's PNG into `out`; false when it cannot be read.
+using PageDecoder = std::function<bool(const TexturePage& page, PagePixels& out)>;
+
+class Gles2Renderer {
+public:
+    struct Options {
+        bool partialRedraw = true;   // keep the frame in a texture and redraw only what changed
+        bool cacheLayers = true;     // the layers under and over a node that moves alone
+        int pageIdleFrames = 90;     // a page no command has drawn from for this long is freed
+    };
+
+    // `gl` must stay valid as long as the renderer; its context current whenever it is called.
+    Gles2Renderer(const GlesApi& gl, PageDecoder decoder, Options options);
+    Gles2Renderer(const GlesApi& gl, PageDecoder decoder) : Gles2Renderer(gl, std::move(decoder), Options{}) {}
+    // Deletes its GL objects (unless the context was lost): the context must be current.
+    ~Gles2Renderer();
+    Gles2Renderer(const Gles2Renderer&) = delete;
+    Gles2Renderer& operator=(const Gles2Renderer&) = delete;
+
+    // Draws the frame for an output of target.width x target.height pixels (the framebuffer bound
+    // when the renderer first drew). True when the output now holds a new frame to present; false
+    // when nothing changed (nothing was drawn) or the renderer cannot draw (then with one warning).
+    bool render(const DrawList& list, const BatchTarget& target);
+
+    // The GL context and everything in it are gone; nothing is deleted. The next render makes it
+    // all again and draws the whole frame.
+    void contextLost();
+    // The next frame is drawn whole (its pages' pixels or the output were changed elsewhere).
+    void invalidate();
+
+    // The last frame's pixels, straight RGBA rows from the top (width * height * 4 bytes). With
+    // partial redraw they come from the kept frame; otherwise from the output, before it is
+    // presented. False when there is no frame.
+    bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+
+    enum class Redraw { None, Whole, Damage, Layers, Direct };
+    struct Stats {
+        Redraw redraw = Redraw::None;
+        int drawCalls = 0;        // draw calls for the scene's quads (layer copies and the present not counted)
+        int textureSwitches = 0;  // texture changes between those draw calls
+        int quads = 0;            // quads drawn (a quad drawn in two damaged rectangles counts twice)
+        int runs = 0;             // runs of the batches drawn
+        int copies = 0;           // full-output texture copies: layers and the present
+        long long damagedPixels = 0;
+        bool presented = false;   // render() returned true
+    };
+    const Stats& lastStats() const { return stats_; }
+    bool partialRedraw() const { return partial_; }
+    // Pages with a texture now, and their pixel bytes.
+    std::size_t residentPages() const;
+    std::size_t residentPageBytes() const;
+    // Times pages were decoded (a page freed and drawn again counts again).
+    int pageLoads() const { return pageLoads_; }
+
+    // The most quads one draw call takes (16-bit indices).
+    static constexpr int kMaxQuadsPerDraw = 16384;
+
+private:
+    struct Target {
+        GLuint texture = 0;
+        GLuint framebuffer = 0;
+        int width = 0, height = 0;
+    };
+    struct PageTexture {
+        GLuint texture = 0;
+        std::string path;
+        std::size_t bytes = 0;
+        uint64_t lastUsed = 0;
+        bool failed = false;
+    };
+    struct LayerKey {
+        const void* owner = nullptr;
+        uint32_t part = 0;
+        int index = -1;
+        bool operator==(const LayerKey&) const = default;
+    };
+
+    bool ensureReady();
+    bool makeProgram();
+    void forgetObjects();
+    void deleteObjects();
+    bool makeTarget(Target& t, int w, int h);
+    void dropTarget(Target& t);
+    GLuint pageTexture(const TexturePage* page);
+    void markPagesUsed(const DrawList& list);
+    void evictIdlePages();
+
+    void beginPass(GLuint framebuffer, int w, int h);
+    void drawBatches(const Batches& b, const PixelRect* scissor);
+    void drawCommands(const DrawCommand* cmds, std::size_t n, const PixelRect* only);
+    void copyTexture(GLuint texture, const PixelRect* scissor, bool blend);
+    void setScissor(const PixelRect* r);
+    void setBlend(int mode);   // 0 off, 1 normal, 2 additive
+    void clearTo(float r, float g, float b, float a, const PixelRect* scissor);
+    void bindTexture(GLuint t, bool count);
+
+    bool buildLayers(const DrawList& list, int index);
+    void dropLayers();
+
+    const GlesApi& gl_;
+    PageDecoder decoder_;
+    Options options_;
+    bool partial_;
+
+    bool ready_ = false;
+    bool failed_ = false;          // could not make the program or buffers: warned, draws nothing
+    bool lost_ = false;
+    GLint defaultFramebuffer_ = 0;
+    bool defaultFramebufferKnown_ = false;
+    GLuint program_ = 0;
+    GLint uView_ = -1;
+    GLuint vertexBuffer_ = 0;
+    GLuint indexBuffer_ = 0;
+    GLuint white_ = 0;
+    Target frame_, below_, above_;
+    BatchTarget target_;
+    bool frameValid_ = false;      // frame_ holds the last frame
+    bool directValid_ = false;     // without partial redraw: the output holds a frame to read
+
+    std::unordered_map<unsigned, PageTexture> pages_;   // by TexturePage::id
+    int pageLoads_ = 0;
+    uint64_t frameNo_ = 0;
+
+    DamageTracker damage_;
+    Batches batches_;
+    LayerKey layerKey_;            // what the layers were made around (index -1: no layers)
+    LayerKey candidate_;           // the node that moved alone last frame
+
+    // GL state as last set, so that unchanged state is not set again.
+    GLuint boundTexture_ = 0;
+    bool textureKnown_ = false;
+    int blend_ = -1;
+    PixelRect scissor_;
+    bool scissorOn_ = false;
+    bool scissorKnown_ = false;
+    Stats stats_;
+};
+
+}  // namespace engine
