@@ -451,6 +451,7 @@ bool Gles2Renderer::buildLayers(const DrawList& list, int index) {
     clearTo(0, 0, 0, 0, nullptr);
     drawCommands(cmds.data() + i + 1, cmds.size() - i - 1, nullptr);
     layerKey_ = LayerKey{cmds[i].owner, cmds[i].part, index};
+    stats_.layersMade = true;
     return true;
 }
 
@@ -467,6 +468,10 @@ void Gles2Renderer::dropLayers() {
 bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target) {
     stats_ = Stats{};
     if (!ensureReady()) return false;
+    // Someone else may have used the context since the last frame: state is set anew once a frame.
+    textureKnown_ = false;
+    blend_ = -1;
+    scissorKnown_ = false;
     ++frameNo_;
     markPagesUsed(list);
     const int W = target.width, H = target.height;

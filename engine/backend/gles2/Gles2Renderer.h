@@ -100,6 +100,7 @@ public:
         int runs = 0;             // runs of the batches drawn
         int copies = 0;           // full-output texture copies: layers and the present
         long long damagedPixels = 0;
+        bool layersMade = false;  // the layers under and over the moving node were drawn this frame
         bool presented = false;   // render() returned true
     };
     const Stats& lastStats() const { return stats_; }
