@@ -234,6 +234,7 @@ int runWindowed(const Options& o) {
     auto& log = engine::Log::instance();
     log.setVerbose(o.verbose);
     engine::ImageCache::shared().setSearchPaths({assets});
+    engine::ImageCache::shared().loadPagesIn(assets);
     engine::AudioEngine::shared().setSearchPath(assets);
     std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir() : o.dataDir;
     engine::Store::shared().open(dataDir);

@@ -37,17 +37,18 @@ PAGES = [
                r"sounodn1\.png", r"soundof1\.png", r"play\d\.png"]),
     ("levels", [r"LevelScreen_.*\.png", r"Home\.png"]),
     # What every salon step draws under its own things: one run for the background, the hand, the
-    # painted nail, the bottom panel, the side bar and the settings button.
+    # painted nail, the bottom panel and the side bar; the sticker categories are drawn between the
+    # sticker list and the settings button, so they share the button's page.
     ("salon", [r"PlayArea_bg\.png", r"PL_finger_\d\.png", r"PL1_panle\.png", r"PL2_Nail\.png",
                r"PL2_Texture_\d\.png", r"PL2_hilight_part\.png", r"PL2_side_bar\.png", r"Next_1\.png",
-               r"setting_\d\.png", r"Setting_3_off\.png"]),
+               r"setting_\d\.png", r"Setting_3_off\.png", r"PlayArea_4_penal_item_\d\.png"]),
     ("trimming", [r"PL1_Nail_\d\.png", r"PL1_glow\.png", r"PL1_tool_.*\.png", r"PL1_nail_cut_part\.png"]),
     # The colour and texture swatches of the side bar.
     ("swatches", [r"PL2_SidePanel_\d+\.png", r"PL2_MainPanel_\d\.png"]),
     ("dryer", [r"PL3_.*\.png"]),
     # Every sticker category with its list items: stickers of all categories stay on the nail together.
-    ("stickers", [r"main_item_\d+_\d+\.png", r"sub_penal_item_\d+_\d+\.png", r"PlayArea_4_penal_item_\d\.png",
-                  r"Sticker_.*\.png", r"Next\.png", r"Prev\.png"]),
+    ("stickers", [r"main_item_\d+_\d+\.png", r"sub_penal_item_\d+_\d+\.png", r"Sticker_.*\.png", r"Next\.png",
+                  r"Prev\.png"]),
     # Shown over the title screen, the level selection and every step.
     ("particles", [r"particle_.*\.png"]),
     ("host", [r"host_.*\.png"]),

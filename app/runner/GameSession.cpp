@@ -129,6 +129,7 @@ GameSession::GameSession(const SessionOptions& options) {
     auto& images = engine::ImageCache::shared();
     images.clear();
     images.setSearchPaths({options.assetsDir});
+    images.loadPagesIn(options.assetsDir);   // the built assets' texture pages, when there are any
 
     engine::Random::shared().seed(options.seed);
 

@@ -30,10 +30,11 @@ bool near(const PixelRect& a, const PixelRect& b) {
 
 }  // namespace
 
-void DamageTracker::add(const PixelRect& box) {
+namespace {
+
+void addMerged(std::vector<PixelRect>& rects, const PixelRect& box) {
     if (box.empty()) return;
     PixelRect r = box;
-    std::vector<PixelRect>& rects = damage_.rects;
     for (bool merged = true; merged;) {
         merged = false;
         for (std::size_t i = 0; i < rects.size(); ++i) {
@@ -48,9 +49,13 @@ void DamageTracker::add(const PixelRect& box) {
     rects.push_back(r);
 }
 
-void DamageTracker::finishRects() {
-    std::vector<PixelRect>& rects = damage_.rects;
-    while (rects.size() > static_cast<std::size_t>(kMaxRects)) {
+}  // namespace
+
+void DamageTracker::mergeRects(std::vector<PixelRect>& rects, int most) {
+    std::vector<PixelRect> in;
+    in.swap(rects);
+    for (const PixelRect& r : in) addMerged(rects, r);
+    while (rects.size() > static_cast<std::size_t>(std::max(1, most))) {
         // Merge the pair that grows least.
         std::size_t bi = 0, bj = 1;
         long long best = -1;
@@ -66,8 +71,14 @@ void DamageTracker::finishRects() {
         const PixelRect u = rects[bi].united(rects[bj]);
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bj));
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bi));
-        add(u);   // may meet others now
+        addMerged(rects, u);   // may meet others now
     }
+}
+
+void DamageTracker::add(const PixelRect& box) { addMerged(damage_.rects, box); }
+
+void DamageTracker::finishRects() {
+    mergeRects(damage_.rects, kMaxRects);
     const long long whole = static_cast<long long>(target_.width) * target_.height;
     if (damage_.area() > kFullShare * static_cast<double>(whole)) {
         damage_.full = true;
@@ -82,6 +93,8 @@ const DamageTracker::Damage& DamageTracker::update(const DrawList& list, const B
     damage_.rects.clear();
     damage_.soleChange = -1;
     damage_.changed = 0;
+    damage_.aligned = false;
+    damage_.changes.clear();
     boxes_.resize(n);
     for (std::size_t i = 0; i < n; ++i) boxes_[i] = commandBox(cur[i], target);
 
@@ -98,13 +111,17 @@ const DamageTracker::Damage& DamageTracker::update(const DrawList& list, const B
         int sole = -1;
         if (aligned) {
             // The common case: the same commands in the same order; compare them one by one.
+            damage_.aligned = true;
             for (std::size_t i = 0; i < n; ++i) {
                 if (sameDrawing(cur[i], prev_[i])) continue;
                 ++damage_.changed;
                 sole = static_cast<int>(i);
                 add(prevBoxes_[i]);
                 add(boxes_[i]);
+                if (damage_.changes.size() < static_cast<std::size_t>(kMaxChanges))
+                    damage_.changes.push_back({sole, prevBoxes_[i], boxes_[i]});
             }
+            if (damage_.changed > kMaxChanges) damage_.changes.clear();
             if (damage_.changed == 1) damage_.soleChange = sole;
         } else {
             // Commands came, went or moved: match them by who drew them.
@@ -152,6 +169,8 @@ const DamageTracker::Damage& DamageTracker::update(const DrawList& list, const B
     if (damage_.full) {
         damage_.rects.clear();
         damage_.soleChange = -1;
+        damage_.aligned = false;
+        damage_.changes.clear();
     }
     prev_.assign(cur.begin(), cur.end());
     prevBoxes_ = boxes_;

@@ -28,6 +28,14 @@ public:
         // else did: its index in the new list; else -1.
         int soleChange = -1;
         int changed = 0;                // commands that changed, appeared, went or moved in order
+        // The same commands as last frame, in the same order: then `changes` lists every one that
+        // changed (up to kMaxChanges; more and the list is empty), with its box before and now.
+        bool aligned = false;
+        struct Change {
+            int index;
+            PixelRect before, after;
+        };
+        std::vector<Change> changes;
         bool nothing() const { return !full && rects.empty(); }
         long long area() const;
     };
@@ -41,10 +49,15 @@ public:
     // The boxes (commandBox) of the commands of the last list given to update, by index.
     const std::vector<PixelRect>& boxes() const { return boxes_; }
 
+    static constexpr int kMaxChanges = 32;
     // Damage is kept in at most this many rectangles (close ones are merged).
     static constexpr int kMaxRects = 8;
     // When the damage covers more than this share of the output, the frame is redrawn whole.
     static constexpr double kFullShare = 0.55;
+
+    // Merges rectangles that meet or nearly meet, and then the pairs that grow least, until at most
+    // `most` are left.
+    static void mergeRects(std::vector<PixelRect>& rects, int most = kMaxRects);
 
 private:
     void add(const PixelRect& r);

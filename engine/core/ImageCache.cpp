@@ -232,6 +232,12 @@ bool ImageCache::loadPages(const std::string& listPath) {
     return true;
 }
 
+bool ImageCache::loadPagesIn(const std::string& dir) {
+    if (dir.empty()) return false;
+    const std::string list = dir.back() == '/' ? dir + kPageList : dir + "/" + kPageList;
+    return isRegularFile(list) && loadPages(list);
+}
+
 void ImageCache::clear() {
     Retired& r = retired();
     for (auto& [name, e] : images_) r.images.push_back(std::move(e));

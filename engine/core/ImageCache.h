@@ -49,6 +49,10 @@ public:
     // from their pages from now on. Page files are relative to the list's folder. False, with one
     // warning, when the list is missing or malformed; then no page of it is used.
     bool loadPages(const std::string& listPath);
+    // The page list of an assets folder, where the asset build writes it.
+    static constexpr const char* kPageList = "pages/pages.txt";
+    // Loads <dir>/kPageList when there is one (true); false, silently, when the folder has none.
+    bool loadPagesIn(const std::string& dir);
     // Pages known from page lists (not the pages of loose files).
     std::size_t pageCount() const { return pages_.size(); }
 

@@ -209,8 +209,10 @@ inline long long flatApart(const Picture& a, const Picture& b, int radius = 2, i
 // little differently by the two renderers; a sprite missing, moved or of the wrong colour changes
 // the mean of the blocks it covers by far more. The blocks whose means differ by more than
 // `tolerance` in a channel, as "x,y" of their top left corners.
-inline std::vector<std::string> blocksApart(const Picture& a, const Picture& b, int block, double tolerance) {
+inline std::vector<std::string> blocksApart(const Picture& a, const Picture& b, int block, double tolerance,
+                                            double* worst = nullptr) {
     std::vector<std::string> out;
+    if (worst) *worst = 0;
     for (int by = 0; by + block <= a.height; by += block)
         for (int bx = 0; bx + block <= a.width; bx += block) {
             double sa[3] = {0, 0, 0}, sb[3] = {0, 0, 0};
@@ -221,6 +223,8 @@ inline std::vector<std::string> blocksApart(const Picture& a, const Picture& b, 
                         sb[k] += b.at(x, y)[k];
                     }
             const double n = double(block) * block;
+            for (int k = 0; k < 3; ++k)
+                if (worst) *worst = std::max(*worst, std::abs(sa[k] - sb[k]) / n);
             for (int k = 0; k < 3; ++k)
                 if (std::abs(sa[k] - sb[k]) / n > tolerance) {
                     out.push_back(std::to_string(bx) + "," + std::to_string(by));

@@ -434,23 +434,29 @@ void Gles2Renderer::copyTexture(GLuint texture, const PixelRect* scissor, bool b
 
 // ---- layers
 
-bool Gles2Renderer::buildLayers(const DrawList& list, int index) {
+bool Gles2Renderer::LayerKey::matches(const std::vector<DrawCommand>& cmds) const {
+    if (first < 0 || last < first || std::size_t(last) >= cmds.size()) return false;
+    const DrawCommand &f = cmds[std::size_t(first)], &l = cmds[std::size_t(last)];
+    return f.owner == firstOwner && f.part == firstPart && l.owner == lastOwner && l.part == lastPart;
+}
+
+bool Gles2Renderer::buildLayers(const DrawList& list, const LayerKey& key) {
     if (!below_.texture && !makeTarget(below_, target_.width, target_.height)) return false;
     if (!above_.texture && !makeTarget(above_, target_.width, target_.height)) {
         dropTarget(below_);
         return false;
     }
     const std::vector<DrawCommand>& cmds = list.commands();
-    const std::size_t i = static_cast<std::size_t>(index);
+    const std::size_t first = std::size_t(key.first), last = std::size_t(key.last);
     beginPass(below_.framebuffer, target_.width, target_.height);
     clearTo(0, 0, 0, 1, nullptr);
-    drawCommands(cmds.data(), i, nullptr);
+    drawCommands(cmds.data(), first, nullptr);
     // Over transparent black, premultiplied: composited later with (1, 1 - alpha) it gives what
-    // drawing the same commands one by one over the picture gives.
+    // drawing the same commands one by one over the picture gives (to the rounding of 8 bits).
     beginPass(above_.framebuffer, target_.width, target_.height);
     clearTo(0, 0, 0, 0, nullptr);
-    drawCommands(cmds.data() + i + 1, cmds.size() - i - 1, nullptr);
-    layerKey_ = LayerKey{cmds[i].owner, cmds[i].part, index};
+    drawCommands(cmds.data() + last + 1, cmds.size() - last - 1, nullptr);
+    layerKey_ = key;
     stats_.layersMade = true;
     return true;
 }
@@ -461,6 +467,39 @@ void Gles2Renderer::dropLayers() {
         dropTarget(above_);
     }
     layerKey_ = LayerKey{};
+}
+
+// Of the commands that changed, the ones worth keeping layers around: the one whose damage the
+// most other commands overlap (a sticker dragged over a pile, not a button pulsing on its own),
+// with the changed commands right before and after it in the list (stickers dragged together).
+// None when no change has a pile under or over it.
+Gles2Renderer::LayerKey Gles2Renderer::pickMovers(const DrawList& list, const DamageTracker::Damage& d) const {
+    if (!d.aligned || d.changes.empty()) return {};
+    const std::vector<DrawCommand>& cmds = list.commands();
+    const std::vector<PixelRect>& boxes = damage_.boxes();
+    int best = -1, bestPile = kPileForLayers - 1;
+    for (std::size_t c = 0; c < d.changes.size(); ++c) {
+        if (!cmds[std::size_t(d.changes[c].index)].owner) continue;
+        const PixelRect area = d.changes[c].before.united(d.changes[c].after);
+        int pile = 0;
+        for (const PixelRect& b : boxes) pile += b.intersects(area);
+        if (pile > bestPile) {
+            bestPile = pile;
+            best = int(c);
+        }
+    }
+    if (best < 0) return {};
+    std::size_t lo = std::size_t(best), hi = lo;
+    while (lo > 0 && d.changes[lo - 1].index == d.changes[lo].index - 1) --lo;
+    while (hi + 1 < d.changes.size() && d.changes[hi + 1].index == d.changes[hi].index + 1) ++hi;
+    LayerKey k;
+    k.first = d.changes[lo].index;
+    k.last = d.changes[hi].index;
+    k.firstOwner = cmds[std::size_t(k.first)].owner;
+    k.firstPart = cmds[std::size_t(k.first)].part;
+    k.lastOwner = cmds[std::size_t(k.last)].owner;
+    k.lastPart = cmds[std::size_t(k.last)].part;
+    return k;
 }
 
 // ---- render
@@ -517,29 +556,55 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target) {
         stats_.redraw = Redraw::Whole;
         stats_.damagedPixels = static_cast<long long>(W) * H;
     } else {
-        bool layered = false;
-        if (options_.cacheLayers && d.soleChange >= 0 && cmds[std::size_t(d.soleChange)].owner) {
-            const DrawCommand& m = cmds[std::size_t(d.soleChange)];
-            const LayerKey k{m.owner, m.part, d.soleChange};
-            if (layerKey_ == k) {
-                layered = true;
-            } else if (candidate_ == k) {
-                layered = buildLayers(list, d.soleChange);   // the second frame it moved alone
+        const LayerKey pick = options_.cacheLayers ? pickMovers(list, d) : LayerKey{};
+        // The layers stay while the list keeps its shape and nothing else starts moving over a pile.
+        const bool haveLayers = !layerKey_.none() && d.aligned && !d.changes.empty() && layerKey_.matches(cmds);
+        bool layered = false, fresh = false;
+        if (haveLayers && (pick.none() || (pick.first <= layerKey_.last && pick.last >= layerKey_.first))) {
+            layered = true;
+        } else if (!pick.none()) {
+            dropLayers();
+            if (candidate_ == pick) {
+                // The second frame in a row these move over a pile: keep what lies under and over them.
+                layered = fresh = buildLayers(list, pick);
             } else {
-                dropLayers();
-                candidate_ = k;
+                candidate_ = pick;
             }
         } else {
             dropLayers();
             candidate_ = LayerKey{};
         }
-        beginPass(frame_.framebuffer, W, H);
-        for (const PixelRect& r : d.rects) {
-            if (layered) {
+        if (layered) {
+            const std::size_t first = std::size_t(layerKey_.first), last = std::size_t(layerKey_.last);
+            // Whatever else changed is drawn into the layers first (cut to its own damage)...
+            std::vector<PixelRect>& others = scratchRects_;
+            others.clear();
+            for (const DamageTracker::Damage::Change& c : d.changes) {
+                if (c.index >= layerKey_.first && c.index <= layerKey_.last) continue;
+                others.push_back(c.before);
+                others.push_back(c.after);
+            }
+            DamageTracker::mergeRects(others);
+            if (!fresh) {
+                for (const PixelRect& r : others) {
+                    beginPass(below_.framebuffer, W, H);
+                    clearTo(0, 0, 0, 1, &r);
+                    drawCommands(cmds.data(), first, &r);
+                    beginPass(above_.framebuffer, W, H);
+                    clearTo(0, 0, 0, 0, &r);
+                    drawCommands(cmds.data() + last + 1, cmds.size() - last - 1, &r);
+                }
+            }
+            // ... and every damaged rectangle is the layer under, the moving commands, the layer over.
+            beginPass(frame_.framebuffer, W, H);
+            for (const PixelRect& r : d.rects) {
                 copyTexture(below_.texture, &r, false);
-                drawCommands(&cmds[std::size_t(d.soleChange)], 1, &r);
+                drawCommands(&cmds[first], last - first + 1, &r);
                 copyTexture(above_.texture, &r, true);
-            } else {
+            }
+        } else {
+            beginPass(frame_.framebuffer, W, H);
+            for (const PixelRect& r : d.rects) {
                 clearTo(0, 0, 0, 1, &r);
                 drawCommands(cmds.data(), cmds.size(), &r);
             }

@@ -17,11 +17,13 @@
 // output size, a restored context or invalidate() redraw everything; so does damage over half of
 // the output (a fade, a new scene).
 //
-// While one node moves and nothing else changes (a dragged sticker), what is drawn under it and
-// what is drawn over it are kept as two textures (the one over it with premultiplied alpha, over
+// While a node moves over a pile of others (a dragged sticker), what is drawn under it and what is
+// drawn over it are kept as two textures (the one over it with premultiplied alpha, over
 // transparent black), made on its second moving frame; then each frame its damage is the copy of
-// the layer under it, the node itself and the layer over it, whatever is piled up there. The
-// layers go as soon as anything else changes.
+// the layer under it, the node itself and the layer over it, whatever is piled up there. Other
+// small changes meanwhile (a button pulsing) are drawn into the layers, cut to their damage. The
+// layers go when the list changes shape (commands come, go or change order) or the frame is
+// redrawn whole.
 //
 // Pages are decoded (through the PageDecoder) and uploaded when a command first draws from them,
 // and freed once no command of the frame has used them for Options::pageIdleFrames frames, so the
@@ -113,6 +115,8 @@ public:
 
     // The most quads one draw call takes (16-bit indices).
     static constexpr int kMaxQuadsPerDraw = 16384;
+    // Layers are kept around moving commands only when at least this many commands meet their damage.
+    static constexpr int kPileForLayers = 12;
 
 private:
     struct Target {
@@ -127,11 +131,17 @@ private:
         uint64_t lastUsed = 0;
         bool failed = false;
     };
+    // The run of commands [first, last] that moves over a pile (a sticker, or stickers dragged
+    // together), known by who drew its first and its last command.
     struct LayerKey {
-        const void* owner = nullptr;
-        uint32_t part = 0;
-        int index = -1;
+        int first = -1, last = -1;
+        const void* firstOwner = nullptr;
+        const void* lastOwner = nullptr;
+        uint32_t firstPart = 0, lastPart = 0;
         bool operator==(const LayerKey&) const = default;
+        bool none() const { return first < 0; }
+        // The same commands are still at the same places.
+        bool matches(const std::vector<DrawCommand>& cmds) const;
     };
 
     bool ensureReady();
@@ -153,8 +163,9 @@ private:
     void clearTo(float r, float g, float b, float a, const PixelRect* scissor);
     void bindTexture(GLuint t, bool count);
 
-    bool buildLayers(const DrawList& list, int index);
+    bool buildLayers(const DrawList& list, const LayerKey& key);
     void dropLayers();
+    LayerKey pickMovers(const DrawList& list, const DamageTracker::Damage& d) const;
 
     const GlesApi& gl_;
     PageDecoder decoder_;
@@ -182,8 +193,9 @@ private:
 
     DamageTracker damage_;
     Batches batches_;
-    LayerKey layerKey_;            // what the layers were made around (index -1: no layers)
-    LayerKey candidate_;           // the node that moved alone last frame
+    LayerKey layerKey_;            // what the layers were made around (none: no layers)
+    LayerKey candidate_;           // the commands picked as moving over a pile last frame
+    std::vector<PixelRect> scratchRects_;
 
     // GL state as last set, so that unchanged state is not set again.
     GLuint boundTexture_ = 0;
