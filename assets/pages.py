@@ -10,7 +10,8 @@ rectangles are drawn so that they join the page's draw call.
 pages.txt (tab-separated, '#' comments), read by the engine's image cache:
     page    <file>  <width> <height> <white x> <white y>
     image   <name>  <x>     <y>      <width>   <height>      (the image's own pixels, border excluded)
-Image lines belong to the page line above them. The output depends only on the images, so the same
+Image lines belong to the page line above them; the last line, "end <number of images>", tells a
+list cut short from a whole one. The output depends only on the images, so the same
 images always give the same pages, byte for byte. A page is only rebuilt when one of its images
 changed.
 """
@@ -229,10 +230,15 @@ def build(out, image_names, work, jobs=None):
                     f.write(digests[name] + "\n")
     text = ["# Texture pages of the built images (assets/pages.py). Tab-separated:",
             "#   page <file> <width> <height> <white x> <white y>",
-            "#   image <name> <x> <y> <width> <height>   (on the page above, pixels from its top left)"]
+            "#   image <name> <x> <y> <width> <height>   (on the page above, pixels from its top left)",
+            "#   end <number of images>"]
+    count = 0
     for name in groups:
         with open(os.path.join(work_dir, name + ".lines"), encoding="utf-8") as f:
-            text += f.read().splitlines()
+            lines = f.read().splitlines()
+        text += lines
+        count += sum(1 for line in lines if line.startswith("image\t"))
+    text.append("end\t%d" % count)
     data = ("\n".join(text) + "\n").encode("utf-8")
     list_path = os.path.join(pages_dir, "pages.txt")
     try:

@@ -186,6 +186,7 @@ bool ImageCache::loadPages(const std::string& listPath) {
     std::unordered_map<std::string, Placement> placements;
     std::string line;
     int n = 0;
+    bool ended = false;
     auto fail = [&](const char* why) {
         ENGINE_WARN("page list \"%s\", line %d: %s; images are read one file each", listPath.c_str(), n, why);
         return false;
@@ -193,8 +194,14 @@ bool ImageCache::loadPages(const std::string& listPath) {
     while (std::getline(in, line)) {
         ++n;
         if (line.empty() || line[0] == '#') continue;
+        if (ended) return fail("lines after the end");
         const std::vector<std::string> f = splitTabs(line);
-        if (f[0] == "page") {
+        if (f[0] == "end") {
+            int count = -1;
+            if (f.size() != 2 || !parseInt(f[1], count) || count != static_cast<int>(placements.size()))
+                return fail("the end does not count the images listed");
+            ended = true;
+        } else if (f[0] == "page") {
             int w, h, wx, wy;
             if (f.size() != 6 || f[1].empty() || !parseInt(f[2], w) || !parseInt(f[3], h) || w <= 0 || h <= 0 ||
                 w > kMaxPageSide || h > kMaxPageSide)
@@ -225,6 +232,10 @@ bool ImageCache::loadPages(const std::string& listPath) {
         } else {
             return fail("unknown line");
         }
+    }
+    if (!ended) {
+        ++n;
+        return fail("the list is cut short (no end line)");
     }
     for (auto& p : pages) p->page.id = nextPageId_++;
     for (auto& [name, pl] : placements) placements_[name] = pl;

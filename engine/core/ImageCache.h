@@ -47,7 +47,7 @@ public:
 
     // Reads a page list (written by the asset build, see docs/renderer.md): its images are drawn
     // from their pages from now on. Page files are relative to the list's folder. False, with one
-    // warning, when the list is missing or malformed; then no page of it is used.
+    // warning, when the list is missing, malformed or cut short; then no page of it is used.
     bool loadPages(const std::string& listPath);
     // The page list of an assets folder, where the asset build writes it.
     static constexpr const char* kPageList = "pages/pages.txt";

@@ -36,6 +36,7 @@ struct PageList {
     std::map<std::string, PageInfo> pages;
     std::map<std::string, Placed> images;
     std::vector<std::string> order;   // page files in list order
+    bool complete = false;            // the end line was there
 };
 
 PageList readList() {
@@ -55,7 +56,11 @@ PageList readList() {
             l.pages[name] = p;
             l.order.push_back(name);
             page = name;
+        } else if (kind == "end") {
+            EXPECT_EQ(std::stoul(name), l.images.size()) << "the end line counts the images";
+            l.complete = true;
         } else {
+            EXPECT_EQ(kind, "image");
             Placed p{page, 0, 0, 0, 0};
             f >> p.x >> p.y >> p.w >> p.h;
             EXPECT_TRUE(l.images.emplace(name, p).second) << name << " listed twice";
@@ -92,6 +97,7 @@ TEST(TexturePages, EveryDrawnImageIsOnOnePageThatFitsEveryDevice) {
     const Manifest m = readManifest(fs::path(VELTROMA_SOURCE_DIR) / "assets" / "manifest.txt");
     const PageList& l = list();
     ASSERT_FALSE(l.pages.empty());
+    EXPECT_TRUE(l.complete);
     int images = 0;
     for (const Entry& e : m.entries) {
         if (e.kind != "image" || e.name == "veltroma.png") continue;   // the icon is not drawn by the game

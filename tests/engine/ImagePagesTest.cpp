@@ -25,7 +25,8 @@ const char* kList =
     "image\tbutton.png\t2\t2\t64\t32\n"
     "image\ticon.png\t70\t2\t20\t10\n"
     "page\tart.png\t512\t512\t-\t-\n"
-    "image\tbig.png\t2\t2\t300\t400\n";
+    "image\tbig.png\t2\t2\t300\t400\n"
+    "end\t3\n";
 
 }  // namespace
 
@@ -88,17 +89,20 @@ TEST_F(ImagePagesTest, AListThatCannotBeTrustedIsNotUsedAtAll) {
         const char* what;
         const char* text;
     } cases[] = {
-        {"unknown line", "page\tui.png\t256\t128\t-\t-\nsprite\tx.png\t0\t0\t1\t1\n"},
-        {"image before any page", "image\ta.png\t0\t0\t1\t1\n"},
-        {"image outside its page", "page\tui.png\t256\t128\t-\t-\nimage\ta.png\t200\t0\t64\t32\n"},
-        {"image listed twice", "page\tui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t1\t1\nimage\ta.png\t0\t0\t1\t1\n"},
-        {"page outside the list's folder", "page\t../ui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t1\t1\n"},
-        {"absolute page path", "page\t/tmp/ui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t1\t1\n"},
-        {"not a number", "page\tui.png\t256\t12x\t-\t-\nimage\ta.png\t0\t0\t1\t1\n"},
-        {"negative size", "page\tui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t-1\t1\n"},
-        {"white block outside the page", "page\tui.png\t256\t128\t254\t0\nimage\ta.png\t0\t0\t1\t1\n"},
-        {"a field short", "page\tui.png\t256\t128\t-\nimage\ta.png\t0\t0\t1\t1\n"},
-        {"a giant page", "page\tui.png\t99999\t128\t-\t-\nimage\ta.png\t0\t0\t1\t1\n"},
+        {"unknown line", "page\tui.png\t256\t128\t-\t-\nsprite\tx.png\t0\t0\t1\t1\nend\t0\n"},
+        {"cut short: no end", "page\tui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t1\t1\n"},
+        {"cut short in a number", "page\tui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t1\t1\nimage\tb.png\t0\t0\t1\t1\nend\t1\n"},
+        {"lines after the end", "page\tui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t1\t1\nend\t1\nimage\tb.png\t0\t0\t1\t1\n"},
+        {"image before any page", "image\ta.png\t0\t0\t1\t1\nend\t1\n"},
+        {"image outside its page", "page\tui.png\t256\t128\t-\t-\nimage\ta.png\t200\t0\t64\t32\nend\t1\n"},
+        {"image listed twice", "page\tui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t1\t1\nimage\ta.png\t0\t0\t1\t1\nend\t1\n"},
+        {"page outside the list's folder", "page\t../ui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t1\t1\nend\t1\n"},
+        {"absolute page path", "page\t/tmp/ui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t1\t1\nend\t1\n"},
+        {"not a number", "page\tui.png\t256\t12x\t-\t-\nimage\ta.png\t0\t0\t1\t1\nend\t1\n"},
+        {"negative size", "page\tui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t-1\t1\nend\t1\n"},
+        {"white block outside the page", "page\tui.png\t256\t128\t254\t0\nimage\ta.png\t0\t0\t1\t1\nend\t1\n"},
+        {"a field short", "page\tui.png\t256\t128\t-\nimage\ta.png\t0\t0\t1\t1\nend\t1\n"},
+        {"a giant page", "page\tui.png\t99999\t128\t-\t-\nimage\ta.png\t0\t0\t1\t1\nend\t1\n"},
     };
     enginetest::writeFile(dir / "pages" / "ui.png", enginetest::pngHeader(256, 128));
     for (const Case& c : cases) {

@@ -55,6 +55,7 @@ protected:
         for (std::size_t i = 0; i < images.size(); ++i)
             l << "image\t" << images[i].first << "\t" << int(i) * cell + border << "\t" << border << "\t" << w << "\t" << h
               << "\n";
+        l << "end\t" << images.size() << "\n";
         l.close();
         ASSERT_TRUE(ImageCache::shared().loadPages((dir / (name + ".txt")).string()));
     }

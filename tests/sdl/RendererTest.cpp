@@ -222,7 +222,7 @@ TEST_F(RendererTest, RunsOfOnePageAreOneCallInDrawingOrder) {
             return x < 11 ? Color4B{255, 0, 0, 255} : Color4B{0, 255, 0, 255};
         });
         std::ofstream(dir / "pages.txt") << "page\tpage.png\t22\t8\t-\t-\nimage\tpr.png\t2\t0\t8\t8\n"
-                                             "image\tpg.png\t12\t0\t8\t8\n";
+                                             "image\tpg.png\t12\t0\t8\t8\nend\t2\n";
         ASSERT_TRUE(ImageCache::shared().loadPages((dir / "pages.txt").string()));
         const Image* pr = ImageCache::shared().get("pr.png");
         const Image* pg = ImageCache::shared().get("pg.png");
