@@ -539,6 +539,9 @@ TEST(WindowlessTest, TheGameNeverRunsInvisiblyNorBlind) {
         Child game;
         std::vector<std::string> env = c.env;
         env.push_back("SDL_AUDIODRIVER=dummy");
+        // SDL's start on a display that is not there leaves D-Bus's allocations behind: none of ours.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
         ASSERT_TRUE(game.start({VELTROMA_EXECUTABLE, "--data-dir", data.string()}, env));
         auto said = game.waitLine([&](const std::string& l) { return l.find(c.says) != std::string::npos; }, 20);
         EXPECT_TRUE(said) << "expected \"" << c.says << "\"; the game printed:\n" << game.seen();
