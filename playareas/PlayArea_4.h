@@ -40,7 +40,7 @@ public:
     void playSound(const std::string& name);
 
     // ---- stickers (Stickers.cpp)
-    // A new sticker "main_item_%d_%d.png" (category_no, n) at a random spot, not picked.
+    // A new sticker "main_item_%d_%d.png" (category_no, n) at a random spot on the nail, not picked.
     void addStiker(int n);
     // Makes the prototype of the stickers' touch listener (kept until the scene goes).
     void addStikerTouchListener();
@@ -115,6 +115,9 @@ private:
     void stickerMoved(engine::Node* node, engine::Touch* touch);
     bool panelButtonBegan(engine::Node* node, engine::Touch* touch);
     void panelButtonEnded(engine::Node* node, engine::Touch* touch);
+    // Where a new sticker goes: a random spot on the part of x 200..568, y 400..800 that lies on
+    // the nail.
+    engine::Vec2 newStickerSpot() const;
     // Where a dragged sticker goes for a touch point in the layer's space.
     static engine::Vec2 dragTarget(engine::Vec2 p);
 

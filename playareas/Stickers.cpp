@@ -1,7 +1,8 @@
 // Stickers.cpp - the decoration step's stickers and their panel.
 //
 //   listener     NodeTouchListener: one-by-one, told its node, cloned per sticker and per button
-//   adding       addStiker: random spot from the shared generator, scale s, z-order 100, tag = number
+//   adding       addStiker: random spot on the nail from the shared generator, scale s, z-order 100,
+//                tag = number
 //   sticker      began: inside its own rectangle (follows its turn and size), picked, to the front,
 //                panel in; moved: the drag table with its clamps; ended: nothing
 //   panel        addStikerModificationPanel: five buttons and the preview
@@ -76,14 +77,26 @@ void PlayArea_4::addStiker(int n) {
     sticker_count += 1;
     Sprite* sticker = Sprite::create(stickerImage(category_no, n));
     sticker->setName("sticker");
-    // x first, then y, from the one shared generator (a replay with the same seed is exact).
-    const int x = Random::shared().intInRange(200, 568);
-    const int y = Random::shared().intInRange(400, 800);
-    sticker->setPosition(designPos(static_cast<float>(x), static_cast<float>(y)));
+    sticker->setPosition(newStickerSpot());
     sticker->setScale(designScale());
     addChild(sticker, kStickerZ, sticker_count);
     sticker_nodes_.push_back(sticker);
     Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(sticker_listener->clone(), sticker);
+}
+
+// x first, then y, from the one shared generator over x 200..568 and y 400..800 (a replay with the
+// same seed is exact). Each draw is then carried evenly onto the part of that range that lies on the
+// nail, so a new sticker lands on the nail, not beside the finger, and a seeded run makes the same
+// draws as ever.
+Vec2 PlayArea_4::newStickerSpot() const {
+    const int x = Random::shared().intInRange(200, 568);
+    const int y = Random::shared().intInRange(400, 800);
+    const Vec2 lo = designPos(200, 400), hi = designPos(568, 800);
+    const Rect box = nail ? nail->getBoundingBox() : Rect();
+    const float x0 = std::max(lo.x, box.minX()), x1 = std::min(hi.x, box.maxX());
+    const float y0 = std::max(lo.y, box.minY()), y1 = std::min(hi.y, box.maxY());
+    if (!(x0 < x1 && y0 < y1)) return designPos(static_cast<float>(x), static_cast<float>(y));   // no nail drawn
+    return {x0 + static_cast<float>(x - 200) * (x1 - x0) / 368, y0 + static_cast<float>(y - 400) * (y1 - y0) / 400};
 }
 
 Sprite* PlayArea_4::pickedSticker() const {

@@ -11,7 +11,10 @@
 
 #include "core/Globals.h"
 #include "engine/core/Audio.h"
+#include "engine/backend/sdl/SoftwareFrame.h"
+#include "engine/core/DrawList.h"
 #include "engine/core/Random.h"
+#include "engine/core/Stage.h"
 #include "playareas/PlayArea_4.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
@@ -68,17 +71,35 @@ protected:
     PlayArea_4* l = nullptr;
 };
 
-TEST_F(Stickers, ANewStickerLandsAtARandomSpotAndIsNotPicked) {
+// The part of the random range (x 200..568, y 400..800) that lies on the nail's box.
+engine::Rect placementArea(const PlayArea_4* l) {
+    const engine::Rect nail = l->nail->getBoundingBox();
+    const float x0 = std::max(200.0f, nail.minX()), x1 = std::min(568.0f, nail.maxX());
+    const float y0 = std::max(400.0f, nail.minY()), y1 = std::min(800.0f, nail.maxY());
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+TEST_F(Stickers, ANewStickerLandsAtARandomSpotOnTheNailAndIsNotPicked) {
+    const engine::Rect area = placementArea(l);
+    ASSERT_GT(area.size.width, 100) << "the nail lies across the range";
+    ASSERT_GT(area.size.height, 300);
+    // The same two draws as over the whole range (x first, then y, from the shared generator), each
+    // carried over evenly onto the nail's part of it: a seeded run draws what it always drew.
     engine::Random::shared().seed(1234);
     engine::Random expected;
     expected.seed(1234);
     const int x = expected.intInRange(200, 568);
     const int y = expected.intInRange(400, 800);
+    const Vec2 want(area.minX() + static_cast<float>(x - 200) * area.size.width / 368,
+                    area.minY() + static_cast<float>(y - 400) * area.size.height / 400);
 
     h.tap(scenario::centreOf(l->item_thumbs[0][5]));
     ASSERT_EQ(l->sticker_count, 1);
     Sprite* s = l->stickers().back();
-    EXPECT_EQ(s->getPosition(), Vec2(static_cast<float>(x), static_cast<float>(y))) << "x first, shared generator";
+    EXPECT_NEAR(s->getPosition().x, want.x, 0.01);
+    EXPECT_NEAR(s->getPosition().y, want.y, 0.01);
+    EXPECT_EQ(expected.intInRange(0, 1 << 30), engine::Random::shared().intInRange(0, 1 << 30))
+        << "no draw more, no draw less";
     EXPECT_EQ(s->getFile(), "main_item_1_6.png");
     EXPECT_EQ(s->getTag(), 1);
     EXPECT_EQ(s->getLocalZOrder(), 100);
@@ -90,22 +111,58 @@ TEST_F(Stickers, ANewStickerLandsAtARandomSpotAndIsNotPicked) {
     EXPECT_EQ(l->sticker_panel->getPosition(), Vec2(-150, 512));
     EXPECT_EQ(played("tap button.mp3"), 1) << "the item tap's sound only";
 
-    // Over many stickers the spots cover the whole range, ends included.
-    int minX = 1000, maxX = 0, minY = 1000, maxY = 0;
+    // Over many stickers the spots cover the nail's part of the range, ends included.
+    float minX = 1000, maxX = 0, minY = 1000, maxY = 0;
     for (int k = 0; k < 400; ++k) {
         l->addStiker(1);
         const Vec2 p = l->stickers().back()->getPosition();
-        minX = std::min(minX, static_cast<int>(p.x));
-        maxX = std::max(maxX, static_cast<int>(p.x));
-        minY = std::min(minY, static_cast<int>(p.y));
-        maxY = std::max(maxY, static_cast<int>(p.y));
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
     }
-    EXPECT_GE(minX, 200);
-    EXPECT_LE(maxX, 568);
-    EXPECT_GE(minY, 400);
-    EXPECT_LE(maxY, 800);
-    EXPECT_LT(minX, 215);
-    EXPECT_GT(maxY, 785);
+    EXPECT_GE(minX, area.minX());
+    EXPECT_LE(maxX, area.maxX());
+    EXPECT_GE(minY, area.minY());
+    EXPECT_LE(maxY, area.maxY());
+    EXPECT_LT(minX, area.minX() + 8);
+    EXPECT_GT(maxX, area.maxX() - 8);
+    EXPECT_GT(maxY, area.maxY() - 15);
+}
+
+// What the child sees: each new sticker is drawn on the nail, not beside it.
+TEST_F(Stickers, NewStickersAreDrawnOnTheNail) {
+    engine::Random::shared().seed(99);
+    // The nail's box, with a few units for a sticker shape that is not centred in its image.
+    engine::Rect nail = scenario::worldBox(l->nail);
+    nail = {nail.minX() - 6, nail.minY() - 6, nail.size.width + 12, nail.size.height + 12};
+    engine::Stage& stage = engine::Stage::shared();
+    engine::SoftwareFrame with, without;
+    ASSERT_TRUE(with.ok() && without.ok());
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        h.tap(scenario::centreOf(l->item_thumbs[0][9]));
+        // The same moment drawn with and without the new sticker: the pixels it covers.
+        engine::DrawList list;
+        stage.buildDrawList(stage.getRunningScene(), list);
+        with.render(list);
+        l->stickers().back()->setVisible(false);
+        list = engine::DrawList();
+        stage.buildDrawList(stage.getRunningScene(), list);
+        without.render(list);
+        int minX = 768, maxX = -1, minY = 1024, maxY = -1;
+        for (int y = 0; y < 1024; ++y) {
+            for (int x = 0; x < 768; ++x) {
+                const engine::Color4B p = with.pixel(x, 1023 - y), q = without.pixel(x, 1023 - y);
+                if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+        }
+        ASSERT_GE(maxX, 0) << "the sticker is drawn";
+        const Vec2 centre((minX + maxX) / 2.0f, (minY + maxY) / 2.0f);
+        EXPECT_TRUE(nail.containsPoint(centre)) << "drawn around (" << centre.x << ", " << centre.y << ")";
+    }
 }
 
 TEST_F(Stickers, ATouchPicksTheStickerBringsItToTheFrontAndSlidesThePanelIn) {
