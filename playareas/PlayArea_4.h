@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Action.h"
 #include "engine/core/Events.h"
 #include "engine/core/Geometry.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
 #include "playareas/PagedLists.h"
@@ -121,5 +123,24 @@ private:
     // Where a dragged sticker goes for a touch point in the layer's space.
     static engine::Vec2 dragTarget(engine::Vec2 p);
 
+    // A turn or resize started by a finger on a panel button; it ends with that finger.
+    struct StickerHold {
+        int touch = -1;
+        engine::RefPtr<engine::Sprite> sticker;
+        engine::RefPtr<engine::Action> action;
+    };
+    void hold(const engine::Touch* touch, engine::Sprite* sticker, engine::Action* action);
+    template <class Pred>
+    void endHolds(Pred which);
+    // The sticker in front under the touch's point (nullptr: none), kept for that touch and frame.
+    engine::Sprite* topmostStickerAt(const engine::Touch* touch);
+
     std::vector<engine::Sprite*> sticker_nodes_;
+    std::vector<StickerHold> holds_;
+    struct {
+        uint64_t frame = 0;
+        int touch = -1;
+        engine::Vec2 point;
+        engine::Sprite* sticker = nullptr;
+    } topmost_;
 };

@@ -1,7 +1,7 @@
 // Sticker editing in the decoration step, through the real scene: where a new sticker lands,
 // picking (inside the sticker's own turned and sized rectangle), the drag table, the panel's delete
 // with its renumbering, turning and resizing for as long as a button is held (a cancelled touch
-// lets go too), overlapping stickers, and a thousand stickers.
+// lets go too, and a hold stays with its finger), stacked stickers, and a thousand stickers.
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -66,10 +66,58 @@ protected:
     void press(int tag) { h.down(button(tag).x, button(tag).y); }
     void release(int tag) { h.up(button(tag).x, button(tag).y); }
     int played(const std::string& file) const { return h.effectsStarted(file); }
+    // One finger with its own id, as a phone reports it: it stays down until its own end.
+    void finger(engine::TouchPhase phase, int id, Vec2 p) {
+        engine::Stage& stage = engine::Stage::shared();
+        stage.queueTouches(phase, {{id, stage.convertToView(p)}});
+        h.frames(1);
+    }
 
     GameHarness h;
     PlayArea_4* l = nullptr;
 };
+
+// The scene as drawn at this moment (no time passes).
+void drawNow(engine::SoftwareFrame& frame) {
+    engine::Stage& stage = engine::Stage::shared();
+    engine::DrawList list;
+    stage.buildDrawList(stage.getRunningScene(), list);
+    frame.render(list);
+}
+
+// Where a sticker is drawn: the box of the pixels that change when it is hidden, at this moment.
+engine::Rect drawnBox(Sprite* sticker) {
+    engine::SoftwareFrame with, without;
+    drawNow(with);
+    const bool visible = sticker->isVisible();
+    sticker->setVisible(false);
+    drawNow(without);
+    sticker->setVisible(visible);
+    int minX = 768, maxX = -1, minY = 1024, maxY = -1;
+    for (int y = 0; y < 1024; ++y) {
+        for (int x = 0; x < 768; ++x) {
+            const engine::Color4B p = with.pixel(x, 1023 - y), q = without.pixel(x, 1023 - y);
+            if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    }
+    if (maxX < 0) return {};
+    return {static_cast<float>(minX), static_cast<float>(minY), static_cast<float>(maxX - minX + 1),
+            static_cast<float>(maxY - minY + 1)};
+}
+
+// Pixels that differ between two frames inside `box` (design units, origin bottom left).
+int pixelsDiffering(const engine::SoftwareFrame& a, const engine::SoftwareFrame& b, engine::Rect box) {
+    int n = 0;
+    for (int y = static_cast<int>(box.minY()); y < static_cast<int>(box.maxY()); ++y) {
+        for (int x = static_cast<int>(box.minX()); x < static_cast<int>(box.maxX()); ++x) {
+            const engine::Color4B p = a.pixel(x, 1023 - y), q = b.pixel(x, 1023 - y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b) ++n;
+        }
+    }
+    return n;
+}
 
 // The part of the random range (x 200..568, y 400..800) that lies on the nail's box.
 engine::Rect placementArea(const PlayArea_4* l) {
@@ -136,32 +184,13 @@ TEST_F(Stickers, NewStickersAreDrawnOnTheNail) {
     // The nail's box, with a few units for a sticker shape that is not centred in its image.
     engine::Rect nail = scenario::worldBox(l->nail);
     nail = {nail.minX() - 6, nail.minY() - 6, nail.size.width + 12, nail.size.height + 12};
-    engine::Stage& stage = engine::Stage::shared();
-    engine::SoftwareFrame with, without;
-    ASSERT_TRUE(with.ok() && without.ok());
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         h.tap(scenario::centreOf(l->item_thumbs[0][9]));
-        // The same moment drawn with and without the new sticker: the pixels it covers.
-        engine::DrawList list;
-        stage.buildDrawList(stage.getRunningScene(), list);
-        with.render(list);
-        l->stickers().back()->setVisible(false);
-        list = engine::DrawList();
-        stage.buildDrawList(stage.getRunningScene(), list);
-        without.render(list);
-        int minX = 768, maxX = -1, minY = 1024, maxY = -1;
-        for (int y = 0; y < 1024; ++y) {
-            for (int x = 0; x < 768; ++x) {
-                const engine::Color4B p = with.pixel(x, 1023 - y), q = without.pixel(x, 1023 - y);
-                if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
-                minX = std::min(minX, x), maxX = std::max(maxX, x);
-                minY = std::min(minY, y), maxY = std::max(maxY, y);
-            }
-        }
-        ASSERT_GE(maxX, 0) << "the sticker is drawn";
-        const Vec2 centre((minX + maxX) / 2.0f, (minY + maxY) / 2.0f);
-        EXPECT_TRUE(nail.containsPoint(centre)) << "drawn around (" << centre.x << ", " << centre.y << ")";
+        const engine::Rect drawn = drawnBox(l->stickers().back());
+        ASSERT_GT(drawn.size.width, 0) << "the sticker is drawn";
+        EXPECT_TRUE(nail.containsPoint({drawn.midX(), drawn.midY()}))
+            << "drawn around (" << drawn.midX() << ", " << drawn.midY() << ")";
     }
 }
 
@@ -249,18 +278,71 @@ TEST_F(Stickers, ADraggedStickerFollowsTheDragTable) {
     EXPECT_EQ(s->getPosition(), Vec2(405, 869)) << "the end moves nothing";
 }
 
-TEST_F(Stickers, OverlappingStickersUnderOneTouchAllTakeIt) {
+// Stacked stickers come apart: only the one in front under the finger takes the touch.
+TEST_F(Stickers, OnlyTheTopmostStickerUnderTheFingerTakesATouch) {
     Sprite* a = add(9, {384, 600});
-    Sprite* b = add(8, {400, 610});
-    Sprite* c = add(7, {600, 900});   // out of the way
+    Sprite* b = add(8, {400, 610});   // in front: added later
+    Sprite* c = add(7, {300, 800});   // out of the way
+    const int taps = played("tap button.mp3");
     h.down(390, 605);
-    EXPECT_EQ(played("tap button.mp3"), 3 + 2) << "each sticker under the touch answers";
-    EXPECT_EQ(l->selected_sticker, 1) << "the last asked (drawn lowest) stays picked";
-    h.move(300, 600);
-    EXPECT_EQ(a->getPosition(), Vec2(300, 660));
-    EXPECT_EQ(b->getPosition(), Vec2(300, 660));
-    EXPECT_EQ(c->getPosition(), Vec2(600, 900));
-    h.up(300, 600);
+    EXPECT_EQ(played("tap button.mp3"), taps + 1) << "one sticker answers";
+    EXPECT_EQ(l->selected_sticker, 2);
+    h.move(300, 540);
+    h.up(300, 540);
+    EXPECT_EQ(b->getPosition(), Vec2(300, 600));
+    EXPECT_EQ(a->getPosition(), Vec2(384, 600)) << "the one below stays";
+    EXPECT_EQ(c->getPosition(), Vec2(300, 800));
+    // On screen the two are now apart.
+    const engine::Rect drawnA = drawnBox(a), drawnB = drawnBox(b);
+    EXPECT_NEAR(drawnA.midX(), 384, 8);
+    EXPECT_NEAR(drawnA.midY(), 600, 8);
+    EXPECT_NEAR(drawnB.midX(), 300, 8);
+
+    // The one below, now uncovered, is picked and brought to the front by a touch of its own; it
+    // then covers the third, which stays put when the pair is touched where they overlap.
+    h.down(384, 600);
+    EXPECT_EQ(l->selected_sticker, 1);
+    h.move(330, 540);
+    h.up(330, 540);
+    EXPECT_EQ(a->getPosition(), Vec2(330, 600));
+    EXPECT_EQ(b->getPosition(), Vec2(300, 600));
+    h.down(315, 600);
+    EXPECT_EQ(l->selected_sticker, 1) << "a is in front now";
+    h.up(315, 600);
+}
+
+// A hold belongs to the finger that pressed the button: picking another sticker meanwhile does not
+// take it over, and once every finger is up nothing turns or grows any more.
+TEST_F(Stickers, LiftingEveryFingerStopsEveryHold) {
+    for (int tag : {PlayArea_4::kTurnLeftTag, PlayArea_4::kTurnRightTag, PlayArea_4::kBiggerTag,
+                    PlayArea_4::kSmallerTag}) {
+        SCOPED_TRACE(tag);
+        for (Sprite* s : l->stickers()) s->setPosition(-500, -500);   // the last case's pair, out of reach
+        Sprite* first = add(9, {300, 500});
+        Sprite* second = add(8, {420, 750});
+        pick(first->getPosition());
+        ASSERT_EQ(l->selected_sticker, first->getTag());
+        finger(engine::TouchPhase::Began, 0, button(tag));
+        h.wait(0.3);
+        finger(engine::TouchPhase::Began, 1, second->getPosition());
+        ASSERT_EQ(l->selected_sticker, second->getTag()) << "the second finger picks the other sticker";
+        h.wait(0.2);
+        finger(engine::TouchPhase::Ended, 0, button(tag));
+        finger(engine::TouchPhase::Ended, 1, second->getPosition());
+
+        const float rotation = first->getRotation(), scale = first->getScale();
+        EXPECT_TRUE(rotation != 0 || scale != 1.0f) << "the hold did act";
+        engine::SoftwareFrame now, later;
+        drawNow(now);
+        h.wait(0.5);
+        drawNow(later);
+        EXPECT_EQ(pixelsDiffering(now, later, {200, 380, 220, 240}), 0) << "the first sticker is still";
+        EXPECT_EQ(first->getRotation(), rotation);
+        EXPECT_EQ(first->getScale(), scale);
+        EXPECT_EQ(second->getRotation(), 0.0f);
+        EXPECT_EQ(second->getScale(), 1.0f);
+        EXPECT_EQ(first->getNumberOfRunningActions(), 0);
+    }
 }
 
 TEST_F(Stickers, DeletingTheNewestKeepsTheOtherNumbers) {
@@ -432,10 +514,14 @@ TEST_F(Stickers, AThousandStickersStayNumberedAndAnswer) {
     newest->setPosition(700, 950);
     pick({700, 950});
     EXPECT_EQ(l->selected_sticker, 1000);
-    // Number 500 under it: both take the touch, the lower one is asked last and stays picked.
+    // Number 500 under it: the newest, in front, alone takes the touch.
     Sprite* mid = numbered(500);
     mid->setPosition(700, 950);
     pick({700, 950});
+    EXPECT_EQ(l->selected_sticker, 1000);
+    // Beside it, 500 is picked and deleted.
+    mid->setPosition(560, 950);
+    pick({560, 950});
     EXPECT_EQ(l->selected_sticker, 500);
     press(PlayArea_4::kDeleteTag);
     release(PlayArea_4::kDeleteTag);
