@@ -442,6 +442,38 @@ TEST(ReplayFiles, ACancelledTouchOnAButtonFiresNothing) {
     EXPECT_EQ(effects(tapped, "tap button.mp3"), effects(cancelled, "tap button.mp3") + 1);
 }
 
+// The stickers of a dump by their number (tag).
+std::map<int, json> stickers(const json& dump) {
+    std::vector<json> found;
+    collect(dump["tree"], "sticker", found);
+    std::map<int, json> out;
+    for (const json& s : found) out[s["tag"].get<int>()] = s;
+    return out;
+}
+
+TEST(ReplayFiles, StickerHoldsEndWithTheLastFingerAndStacksComeApart) {
+    std::map<std::string, json> d = runReplayFile("stickers.txt");
+    ASSERT_EQ(d.size(), 4u);
+    for (auto& [name, dump] : d) {
+        ASSERT_EQ(dump["scene"], "PlayArea_4") << name;
+        ASSERT_EQ(stickers(dump).size(), 2u) << name;
+    }
+    // Turned while the button was held, and not since every finger is up.
+    std::map<int, json> lifted = stickers(d["lifted"]), still = stickers(d["still"]);
+    const double turned = lifted[1]["rotation"].get<double>();
+    EXPECT_LT(turned, -20);
+    EXPECT_EQ(still[1]["rotation"].get<double>(), turned);
+    EXPECT_EQ(still[1]["actions"], 0);
+    EXPECT_EQ(lifted[2]["rotation"], 0.0);
+    EXPECT_EQ(still[2]["rotation"], 0.0);
+    // The stack comes apart: the sticker in front goes with the finger, the one behind stays.
+    std::map<int, json> stacked = stickers(d["stacked"]), apart = stickers(d["apart"]);
+    EXPECT_NEAR(stacked[1]["pos"][0].get<double>(), stacked[2]["pos"][0].get<double>(), 1);
+    EXPECT_NEAR(stacked[1]["pos"][1].get<double>(), stacked[2]["pos"][1].get<double>(), 1);
+    EXPECT_EQ(apart[1]["pos"], (json{300.0, 600.0}));
+    EXPECT_EQ(apart[2]["pos"], stacked[2]["pos"]);
+}
+
 // ---- the dump
 
 TEST(StateDump, HasEveryFieldWithTheGamesNames) {
