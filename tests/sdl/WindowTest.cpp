@@ -493,14 +493,22 @@ TEST_F(WindowTest, TheGameKeepsItsShapeShowsItsIconAndTracesClicksAtTheirDesignP
         return std::nullopt;
     };
     // Empty places of the title screen: the middle, and the garland along the top.
-    ASSERT_TRUE(xdotool({"windowsize", window, "576", "768"}));
+    // Once the first window has its frame (and its final size), a window of exactly 3:4.
+    const auto framed = Clock::now() + std::chrono::seconds(10);
+    while (!frame(window) && Clock::now() < framed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "576", "768"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    auto settled = geometry(window);
+    ASSERT_TRUE(settled);
+    ASSERT_EQ(settled->w, 576);
+    ASSERT_EQ(settled->h, 768);
     auto p = traced({0, 0, 576, 768}, 384, 512, 20);
     ASSERT_TRUE(p) << "no touch traced; the game printed:\n" << game.seen();
     EXPECT_NEAR(p->first, 384, 2);
     EXPECT_NEAR(p->second, 512, 2);
 
-    ASSERT_TRUE(xdotool({"windowsize", window, "900", "600"}));
+    ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "900", "600"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const Box box{225, 0, 450, 600};
     p = traced(box, 200, 990, 10);

@@ -112,6 +112,7 @@ private:
     double lastStateChange_ = 0;   // when fullscreen or maximised last changed
     Uint32 lastFlags_ = 0;
     bool firstWindow_ = false;     // sized to the screen: refitted once the frame is known
+    PixelRect firstSize_;
     bool startFullscreen_ = false, startMaximized_ = false;
     int fitFrames_ = 0;
 };
@@ -183,6 +184,7 @@ bool SdlWindowDriver::createWindow() {
         const PixelRect r = firstWindowRect(usable, {}, shape);
         x = r.x, y = r.y, w = r.w, h = r.h;
         firstWindow_ = true;
+        firstSize_ = r;
     }
     // Made as a plain window first: fullscreen and maximised come once it is shown (see run()), so
     // the window manager knows its plain size to come back to.
@@ -249,6 +251,12 @@ void SdlWindowDriver::fitFirstWindow() {
         firstWindow_ = false;
         return;
     }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w != firstSize_.w || h != firstSize_.h) {
+        firstWindow_ = false;   // resized by the player (or the window manager): theirs to keep
+        return;
+    }
     const WindowBorders b = borders();
     if (b.top <= 0) return;
     firstWindow_ = false;
@@ -256,8 +264,6 @@ void SdlWindowDriver::fitFirstWindow() {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
     const PixelRect r = firstWindowRect({usable.x, usable.y, usable.w, usable.h}, b, pictureShape());
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
     if (w != r.w || h != r.h) SDL_SetWindowSize(window_, r.w, r.h);
     SDL_SetWindowPosition(window_, r.x, r.y);
     ENGINE_TRACE("first window fitted to the screen with its frame: %d x %d at %d, %d", r.w, r.h, r.x, r.y);
