@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
         bool step4;
         double goal;   // % of one core; 0: no goal
     } cases[] = {
-        {"idle title screen, 576 x 768 window", 576, 768, false, 15},
         {"idle title screen, 768 x 1024 window", 768, 1024, false, 15},
+        {"idle title screen, 576 x 768 window", 576, 768, false, 15},
         {"step 4 with 10 stickers, 768 x 1024 window", 768, 1024, true, 0},
     };
     for (const Case& c : cases) {
@@ -162,14 +162,14 @@ int main(int argc, char** argv) {
             f = measure(app, c.w, c.h, warmup, seconds, assets, false);
         }
         if (!f.ok) {
-            row(std::string("   CPU, ") + c.label, "no figure", c.goal > 0 ? "< 15 % of a core" : "(figure)", "MISSED");
+            row(std::string("6. CPU, ") + c.label, "no figure", c.goal > 0 ? "< 15 % of a core" : "report", "MISSED");
             status = 1;
             continue;
         }
-        row(std::string("   CPU, ") + c.label + " (idle_cpu)", fmt("%.0f %% of a core", f.cpuPercent),
-            c.goal > 0 ? fmt("< %.0f %% of a core", c.goal) : "(figure)",
-            c.goal > 0 ? (f.cpuPercent < c.goal ? "ok" : "MISSED") : "-");
-        row(std::string("   frames paced, ") + c.label, fmt("%.1f frames/s", f.fps) + fmt(", longest gap %.0f ms", f.worstGapMs),
+        row(std::string("6. CPU, ") + c.label + " (idle_cpu)", fmt("%.0f %% of a core", f.cpuPercent),
+            c.goal > 0 ? fmt("< %.0f %% of a core", c.goal) : "report",
+            c.goal > 0 ? (f.cpuPercent < c.goal ? "ok" : "MISSED") : "");
+        row("   its frames: rate, longest gap", fmt("%.1f frames/s", f.fps) + fmt(", %.0f ms", f.worstGapMs),
             "60 +- 1 frames/s", (f.fps > 59 && f.fps < 61) ? "ok" : "MISSED");
     }
     return status;
