@@ -321,8 +321,6 @@ void SdlWindowDriver::drawBackdrop() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, b.colour.r, b.colour.g, b.colour.b, 255);
     SDL_RenderClear(renderer_);
-    if (picture_.x == 0 && picture_.y == 0 && picture_.w == drawW_ && picture_.h == drawH_) return;
-
     const SDL_Rect bands[4] = {
         {0, 0, picture_.x, drawH_},                                                    // left
         {picture_.x + picture_.w, 0, drawW_ - picture_.x - picture_.w, drawH_},        // right
@@ -368,14 +366,23 @@ void SdlWindowDriver::drawBackdrop() {
 }
 
 void SdlWindowDriver::drawFrame(const DrawList& list) {
-    drawBackdrop();
     // The game's own frame starts black, as on a phone's screen; then the picture in its rectangle.
+    const bool bands = !(picture_.x == 0 && picture_.y == 0 && picture_.w == drawW_ && picture_.h == drawH_);
+    if (bands) {
+        drawBackdrop();
+    } else {
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     const SDL_Rect area{picture_.x, picture_.y, picture_.w, picture_.h};
     SDL_RenderSetViewport(renderer_, &area);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    const SDL_Rect whole{0, 0, picture_.w, picture_.h};
-    SDL_RenderFillRect(renderer_, &whole);
+    if (bands) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        const SDL_Rect whole{0, 0, picture_.w, picture_.h};
+        SDL_RenderFillRect(renderer_, &whole);
+    }
     draw_->draw(list);
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderPresent(renderer_);
