@@ -15,6 +15,7 @@
 #include "host/desktop/HostOverlay.h"
 #include "host/desktop/SharedPictures.h"
 #include "host/desktop/StandIns.h"
+#include "host/desktop/UserDirs.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void sharePicture(const std::string& path) {
         return;
     }
     o->hideSpinner();
-    o->openSaved(saved.path, saved.ok);
+    o->openSaved(saved.path, saved.ok, describeFolder(s.picturesDir, homeFolder()));
 }
 
 class DesktopHostActivity : public HostActivity {
@@ -119,9 +120,24 @@ HostOverlay::Callbacks overlayCallbacks() {
     cb.ratingShown = [listener] {
         if (RatingListener* l = listener()) l->onDisplayAlert();
     };
+    // "Rate" counts once a grown-up has passed the gate in front of the page; a child's tap on the
+    // star that fails or closes the gate counts as "later", like closing the prompt.
     cb.rate = [listener] {
-        if (RatingListener* l = listener()) l->onRate();
-        engine::Platform::shared().openUrl(state().options.storePageUrl);
+        auto rated = [listener] {
+            if (RatingListener* l = listener()) l->onRate();
+        };
+        auto later = [listener] {
+            if (RatingListener* l = listener()) l->onRemindLater();
+        };
+        const std::string& page = Host::links().rate;
+        auto* gated = dynamic_cast<GatedUrlOpener*>(engine::Platform::shared().urlOpener());
+        if (gated && !page.empty()) {
+            gated->open(page, rated, later);
+        } else if (HostOverlay* o = overlayNode()) {
+            o->openGate(rated, later);   // no page to go to: the answer still waits for a grown-up
+        } else {
+            later();
+        }
     };
     cb.later = [listener] {
         if (RatingListener* l = listener()) l->onRemindLater();
@@ -137,9 +153,13 @@ HostOverlay::Callbacks overlayCallbacks() {
     return cb;
 }
 
-void gate(std::function<void()> then) {
-    if (HostOverlay* o = overlayNode()) o->openGate(std::move(then));
+void gate(std::function<void()> then, std::function<void()> otherwise) {
+    if (HostOverlay* o = overlayNode()) {
+        o->openGate(std::move(then), std::move(otherwise));
+        return;
+    }
     // Without the overlay nobody can answer the gate, so nothing is opened.
+    if (otherwise) otherwise();
 }
 
 }  // namespace
@@ -193,6 +213,8 @@ bool spinnerShown() { return overlayNode() && overlayNode()->spinnerShown(); }
 bool bannerShown() { return overlayNode() && overlayNode()->bannerShown(); }
 
 std::string picturesDir() { return state().picturesDir; }
+
+std::string savedFolderWords() { return describeFolder(state().picturesDir, homeFolder()); }
 
 bool quitRequested() { return state().quitRequested; }
 

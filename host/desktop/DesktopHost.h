@@ -10,7 +10,8 @@
 //   installDesktopHost({.banner = true});   // the house banner strip in the bottom band (B toggles it)
 //
 // The desktop host has no ad network: "showApplovinFullAd" answers "no ad shown", so the rating
-// prompt path runs. The analytics stand-in writes one JSON line per call to "analytics.jsonl" in the
+// prompt path runs. The rating prompt's "rate" opens Host::links().rate (DesktopLinks.h) behind the
+// gate, and counts as a rating only once the gate is passed. The analytics stand-in writes one JSON line per call to "analytics.jsonl" in the
 // store's data folder and sends nothing anywhere.
 //
 // All of it runs on the main thread; the host's callbacks to the game go through the three native
@@ -30,7 +31,8 @@ struct DesktopHostOptions {
     // The house banner strip in the bottom band; the host then calls resetviewscale once it shows,
     // and B toggles it (resetviewscale1 when it goes, resetviewscale when it comes back).
     bool banner = false;
-    // Where shared pictures are copied. Empty: $XDG_PICTURES_DIR/Veltroma, else ~/Pictures/Veltroma.
+    // Where shared pictures are copied. Empty: Veltroma in the desktop's pictures folder
+    // (defaultPicturesDir()).
     std::string picturesDir;
     // Called after the exit dialog's "yes" has flushed the store. Empty: desktop_host::quitRequested()
     // turns true, for the main loop to end (DesktopOptions::afterFrame); a loop that goes on regardless
@@ -38,8 +40,6 @@ struct DesktopHostOptions {
     std::function<void()> quit;
     // The time used for the names of shared pictures. Empty: std::time.
     std::function<std::time_t()> clock;
-    // The page the rating prompt's "rate" opens (through the grown-ups' gate).
-    std::string storePageUrl = "https://veltroma.example/rate";
 };
 
 // Installs the desktop host activity (Host::install), the ad, rating and analytics stand-ins, the
@@ -60,6 +60,8 @@ bool spinnerShown();
 bool bannerShown();
 // The folder shared pictures go to, and the last picture written there ("" when none).
 std::string picturesDir();
+// The words the "Saved" card shows for that folder ("Bilder › Veltroma").
+std::string savedFolderWords();
 std::string lastSavedPicture();
 // The question the gate asks right now, as digits (e.g. "725"); "" when the gate is closed.
 std::string gateAnswer();

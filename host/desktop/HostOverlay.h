@@ -23,6 +23,7 @@
 namespace engine {
 class Random;
 }
+class TextLine;
 
 // A plain filled rectangle of its content size (the dim behind a dialog).
 class SolidRect : public engine::Node {
@@ -83,11 +84,16 @@ public:
     // ---- dialogs
     void openExit();
     void openRating();
-    // The share sheet's card: the picture that was saved, or "Could not save" (picture "").
-    void openSaved(const std::string& picture, bool saved);
+    // The share sheet's card: a small picture of what was saved, "Saved", a folder and the folder's
+    // name as a parent reads it (`folder`, e.g. "Bilder › Veltroma"); or "Could not save".
+    void openSaved(const std::string& picture, bool saved, const std::string& folder = "");
+    static constexpr float kThumbWidth = 150, kThumbHeight = 200;
+    static constexpr float kFolderLineWidth = 250;
     static constexpr float kSavedSeconds = 2.0f;
     // The gate in front of `then` (called once the right digits were tapped; never otherwise).
-    void openGate(std::function<void()> then);
+    // `otherwise` is called when the gate ends without that: three wrong tries, its close button, a
+    // touch outside, the back key, or a later gate that takes its place.
+    void openGate(std::function<void()> then, std::function<void()> otherwise = nullptr);
 
     Dialog dialog() const { return dialog_; }
     static const char* dialogName(Dialog d);
@@ -116,6 +122,7 @@ private:
     void dismiss();                                 // what "outside" and the back key do
     void finishSavedCard();
     void pressKey(int digit);
+    void closeGateUnanswered();                     // the gate ends without the right digits
     void refreshGate();
 
     engine::Sprite* addSprite(engine::Node* parent, const std::string& file, engine::Vec2 at, float scale = 1.0f);
@@ -134,12 +141,14 @@ private:
     SolidRect* dim_ = nullptr;
     Panel exit_, gatePanel_, rating_, saved_, failed_;
     engine::Sprite* thumbnail_ = nullptr;
+    SolidRect* thumbnailFrame_ = nullptr;
+    TextLine* folderLine_ = nullptr;
     std::vector<engine::Sprite*> gateWords_;
     std::vector<engine::Sprite*> gateSlots_;
     std::vector<Button> buttons_;
     Dialog dialog_ = Dialog::None;
     std::deque<std::pair<Dialog, std::function<void()>>> waiting_;
-    std::function<void()> gateThen_;
+    std::function<void()> gateThen_, gateOtherwise_;
     GateQuestion gate_;
     std::string pressed_;   // the button a touch is holding ("" none)
     bool pressOutside_ = false;

@@ -32,9 +32,14 @@
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
 #include "host/desktop/DesktopHost.h"
+#include "host/desktop/DesktopLinks.h"
 #include "host/desktop/HostOverlay.h"
 #include "host/desktop/SharedPictures.h"
 #include "host/desktop/StandIns.h"
+#include "host/desktop/TextLine.h"
+#include "engine/backend/sdl/SoftwareFrame.h"
+#include "engine/core/DrawList.h"
+#include "engine/core/Sprite.h"
 #include "playareas/PlayArea_1.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
@@ -279,18 +284,78 @@ TEST_P(PromptAnswerTest, AnswerReachesTheBridge) {
     for (const auto& c : CallLog::shared().calls())
         if (c.to == "analytics" && c.op == "logScreen") screens.push_back(c.args.at(0).get<std::string>());
     EXPECT_EQ(screens, (std::vector<std::string>{"Glimmerdell_Android_showReviewPopUp", a.screen}));
-    // "rate" goes on to the store page, through the gate; the others close the prompt.
-    EXPECT_EQ(desktop_host::openDialog(), a.state == 1 ? "gate" : "");
+    EXPECT_EQ(desktop_host::openDialog(), "");
     EXPECT_TRUE(h.urls().opened.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PromptAnswerTest,
-    ::testing::Values(PromptAnswer{"Rate", "rate", 1, "Glimmerdell_Android_onRate"},
-                      PromptAnswer{"Later", "later", 2, "Glimmerdell_Android_onRemindLater"},
+    ::testing::Values(PromptAnswer{"Later", "later", 2, "Glimmerdell_Android_onRemindLater"},
                       PromptAnswer{"NoThanks", "nothanks", 2, "Glimmerdell_Android_onDeclineToRate"},
                       PromptAnswer{"TapOutsideIsLater", "", 2, "Glimmerdell_Android_onRemindLater"},
                       PromptAnswer{"BackKeyIsLater", "back", 2, "Glimmerdell_Android_onRemindLater"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rating prompt's star, as a child meets it: level selection asks for an interstitial, the
+// desktop has none, so the prompt comes; the star leads to the grown-ups' gate. Only a passed gate
+// counts as a rating; a gate that fails or is closed counts as "later".
+struct StarThenGate {
+    const char* name;
+    const char* way;   // how the gate ends
+    int state;
+    const char* screen;
+    bool opened;
+};
+
+void PrintTo(const StarThenGate& a, std::ostream* os) { *os << a.name; }
+
+class StarThenGateTest : public DesktopHostTest, public ::testing::WithParamInterface<StarThenGate> {};
+
+TEST_P(StarThenGateTest, TheStarCountsOnlyOnceAGrownUpHasPassedTheGate) {
+    const StarThenGate& a = GetParam();
+    install();
+    h.launch();
+    h.wait(5.5);   // the splash, then the title screen's entrance
+    ASSERT_EQ(h.sceneName(), "Main_Screen");
+    h.tap(591, 294);
+    h.wait(2.5);
+    ASSERT_EQ(h.sceneName(), "Level_Screen");
+    ASSERT_EQ(desktop_host::openDialog(), "rating");
+    tapButton("rate");
+    ASSERT_EQ(desktop_host::openDialog(), "gate");
+    EXPECT_EQ(h.store().getInt(kIsReviewCancle), 0) << "nothing counts before the gate's answer";
+
+    const std::string way = a.way;
+    if (way == "wrong") {
+        for (int i = 0; i < GateQuestion::kTries; ++i) tapButton(wrongKey());
+    } else if (way == "close") {
+        tapButton("close");
+    } else if (way == "outside") {
+        h.wait(0.2);
+        h.tap(20, 20);
+    } else if (way == "back") {
+        pressKey(engine::KeyCode::Back);
+    } else {
+        answerGate();
+    }
+    EXPECT_EQ(desktop_host::openDialog(), "");
+    EXPECT_EQ(h.store().getInt(kIsReviewCancle), a.state);
+    std::vector<std::string> screens;
+    for (const auto& c : CallLog::shared().calls())
+        if (c.to == "analytics" && c.op == "logScreen") screens.push_back(c.args.at(0).get<std::string>());
+    EXPECT_EQ(screens, (std::vector<std::string>{"Glimmerdell_Android_showReviewPopUp", a.screen}));
+    EXPECT_EQ(h.urls().opened, a.opened ? std::vector<std::string>{Host::links().rate} : std::vector<std::string>{});
+    // The level selection below goes on as before.
+    EXPECT_EQ(h.sceneName(), "Level_Screen");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gates, StarThenGateTest,
+    ::testing::Values(StarThenGate{"Passed", "answer", 1, "Glimmerdell_Android_onRate", true},
+                      StarThenGate{"ThreeWrongTries", "wrong", 2, "Glimmerdell_Android_onRemindLater", false},
+                      StarThenGate{"Closed", "close", 2, "Glimmerdell_Android_onRemindLater", false},
+                      StarThenGate{"TapOutside", "outside", 2, "Glimmerdell_Android_onRemindLater", false},
+                      StarThenGate{"BackKey", "back", 2, "Glimmerdell_Android_onRemindLater", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DesktopHostTest, RateOpensTheStorePageOnceTheGateIsPassed) {
@@ -300,9 +365,14 @@ TEST_F(DesktopHostTest, RateOpensTheStorePageOnceTheGateIsPassed) {
     bridge()->showFullAd();
     tapButton("rate");
     ASSERT_EQ(desktop_host::openDialog(), "gate");
+    EXPECT_EQ(h.store().getInt(kIsReviewCancle), 0);
     answerGate();
     EXPECT_EQ(desktop_host::openDialog(), "");
-    EXPECT_EQ(h.urls().opened, std::vector<std::string>{options.storePageUrl});
+    EXPECT_EQ(h.store().getInt(kIsReviewCancle), 1);
+    // The parents' page installed with the game, at its part about reaching the makers.
+    const std::string page = parentsPage(VELTROMA_TEST_ASSETS);
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(h.urls().opened, std::vector<std::string>{fileUrl(page) + "#contact"});
 }
 
 // ------------------------------------------------------------------ the grown-ups' gate
@@ -310,7 +380,7 @@ TEST_F(DesktopHostTest, RateOpensTheStorePageOnceTheGateIsPassed) {
 TEST_F(DesktopHostTest, GateStandsInFrontOfEveryUrl) {
     install();
     start();
-    engine::Platform::shared().openUrl("https://veltroma.example/apps");
+    engine::Platform::shared().openUrl("https://example.org/apps");
     h.frames(1);
     EXPECT_EQ(desktop_host::openDialog(), "gate");
     EXPECT_TRUE(h.urls().opened.empty());
@@ -325,17 +395,17 @@ TEST_F(DesktopHostTest, GateStandsInFrontOfEveryUrl) {
     EXPECT_EQ(desktop_host::openDialog(), "");
     EXPECT_TRUE(h.urls().opened.empty());
 
-    engine::Platform::shared().openUrl("https://veltroma.example/apps");
+    engine::Platform::shared().openUrl("https://example.org/apps");
     h.frames(1);
     answerGate();
-    EXPECT_EQ(h.urls().opened, std::vector<std::string>{"https://veltroma.example/apps"});
+    EXPECT_EQ(h.urls().opened, std::vector<std::string>{"https://example.org/apps"});
 }
 
 TEST_F(DesktopHostTest, GateCanBeLeftWithoutOpeningAnything) {
     install();
     start();
     for (const char* way : {"close", "outside", "back"}) {
-        engine::Platform::shared().openUrl("https://veltroma.example/apps");
+        engine::Platform::shared().openUrl("https://example.org/apps");
         h.frames(1);
         ASSERT_EQ(desktop_host::openDialog(), "gate") << way;
         const std::string w = way;
@@ -581,6 +651,98 @@ TEST_F(DesktopHostTest, ShareFromTheSettingsPanel) {
     ASSERT_TRUE(engine::ImageCache::readPngSize(saved, w, ht));
     EXPECT_EQ(w, 768);
     EXPECT_EQ(ht, 1024);
+}
+
+bool sdlNear(engine::Color4B a, engine::Color4B b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// The "Saved" card says where the picture went in the desktop's own words for the folder (a
+// localised user-dirs.dirs) and shows the picture small: the share made from the settings panel,
+// checked on the pixels of the frame the window would show.
+TEST_F(DesktopHostTest, SavedCardShowsThePictureAndTheLocalisedFolderItWentTo) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    const fs::path home = fs::path(pictures.path()) / "home";
+    fs::create_directories(home / ".config");
+    std::ofstream(home / ".config" / "user-dirs.dirs")
+        << "# This file is written by xdg-user-dirs-update\n"
+        << "XDG_DESKTOP_DIR=\"$HOME/Escritorio\"\nXDG_PICTURES_DIR=\"$HOME/Im\xC3\xA1genes\"\n";
+    struct Env {
+        const char* name;
+        std::string old;
+        bool had;
+    } env[] = {{"HOME", "", false}, {"XDG_CONFIG_HOME", "", false}, {"XDG_PICTURES_DIR", "", false}};
+    for (Env& e : env)
+        if (const char* v = std::getenv(e.name)) e.old = v, e.had = true;
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_PICTURES_DIR");
+    options.clock = [this] { return now; };
+    installDesktopHost(options);   // no pictures folder given: the desktop's
+
+    h.start<PlayArea_1>();
+    bridge()->loadPlugins();
+    h.wait(1.5);
+    ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
+    h.wait(0.7);
+    ASSERT_TRUE(scenario::tapNode(h, "share_button"));
+    h.frames(2);
+    h.wait(0.3);   // the card's pop-in
+    for (Env& e : env) {
+        if (e.had)
+            setenv(e.name, e.old.c_str(), 1);
+        else
+            unsetenv(e.name);
+    }
+    ASSERT_EQ(desktop_host::openDialog(), "saved");
+    const std::string saved = desktop_host::lastSavedPicture();
+    EXPECT_EQ(fs::path(saved).parent_path(), home / "Im\xC3\xA1genes" / "Veltroma");
+    auto* line = dynamic_cast<TextLine*>(findNamed(overlay(), "host_folder_name"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "Im\xC3\xA1genes \u203A Veltroma");
+    EXPECT_EQ(line->shown(), U"Im\u00E1genes \u203A Veltroma") << "every letter is in the glyph sheet";
+
+    engine::SoftwareFrame frame;
+    ASSERT_TRUE(frame.ok());
+    frame.render(engine::Stage::shared().drawList());
+    // The folder's name: ink of the card's text colour on the line, as wide as the line is laid out.
+    const engine::Vec2 at = line->getPosition();
+    int ink = 0, left = 768, right = -1;
+    for (int y = 1024 - int(at.y) - 16; y <= 1024 - int(at.y) + 12; ++y)
+        for (int x = 340; x < 650; ++x)
+            if (sdlNear(frame.pixel(x, y), {122, 36, 80, 255}, 40)) {
+                ++ink;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(ink, 400) << "no words under the folder";
+    EXPECT_NEAR(right - left, line->lineWidth(), 14) << "ink from " << left << " to " << right;
+    EXPECT_NEAR((left + right) / 2.0, at.x, 8) << "centred under the folder";
+
+    // The picture, small: points of the saved picture found again in the card's thumbnail.
+    engine::SoftwareFrame picture(768, 1024);
+    auto* thumb = dynamic_cast<engine::Sprite*>(findNamed(overlay(), "host_thumbnail"));
+    ASSERT_NE(thumb, nullptr);
+    ASSERT_EQ(thumb->getFile(), saved);
+    engine::DrawList only;
+    engine::DrawCommand c;
+    c.image = engine::ImageCache::shared().get(saved);
+    ASSERT_TRUE(c.image && c.image->valid());
+    c.source = engine::Rect(0, 0, 768, 1024);
+    only.add(c);
+    picture.render(only);
+    const float scale = thumb->getScaleX();
+    EXPECT_NEAR(768 * scale, HostOverlay::kThumbWidth, 1);
+    int matched = 0, points = 0;
+    for (int gy = 1; gy < 10; ++gy)
+        for (int gx = 1; gx < 8; ++gx) {
+            const int px = gx * 96, py = gy * 102;   // in the picture
+            const int tx = static_cast<int>(thumb->getPositionX() - 384 * scale + px * scale);
+            const int ty = static_cast<int>(1024 - thumb->getPositionY() - 512 * scale + py * scale);
+            ++points;
+            if (sdlNear(frame.pixel(tx, ty), picture.pixel(px, py), 48)) ++matched;
+        }
+    EXPECT_GE(matched, points * 8 / 10) << matched << " of " << points << " points of the picture in the thumbnail";
 }
 
 // Records what a capture would draw, and writes a picture so the share goes on.

@@ -218,12 +218,13 @@ class Play:
 
     def run(self):
         a = self.args
-        if (self.win.w, self.win.h) != (a.width, a.height):
+        if (self.win.win_w, self.win.win_h) != (a.width, a.height):
             self.win.resize(a.width, a.height)
             # The frames drawn after the game has seen the new size.
             first = self.state().d["frame"]
             self.wait_state("frames at the new window size", lambda s: s.d["frame"] >= first + 3, 5, 0.02)
-        print("window %s: %d x %d%s" % (self.win.id, self.win.w, self.win.h, ", banner on" if a.banner else ""),
+        print("window %s: %d x %d, picture %d x %d%s" % (self.win.id, self.win.win_w, self.win.win_h, self.win.w, self.win.h,
+                                                    ", banner on" if a.banner else ""),
               flush=True)
         self.splash()
         self.title()
@@ -502,14 +503,15 @@ class Play:
 
         # Texture 2: the right-hand button of the first page.
         self.tap(*self.centre(st.node("texture_buttons[1]")))
+        # The nail takes the texture with the next colour; until then only its list is in.
         st = self.wait_state("texture 2 chosen and its colour list in",
-                             lambda s: s.globals.get("selected_texture") == texture
-                             and s.node("color_lists[1]")["scale"] == [1.0, 1.0]
+                             lambda s: s.node("color_lists[1]")["scale"] == [1.0, 1.0]
                              and s.node("color_lists[1]")["actions"] == 0, timeout=4)
         # A colour from the list: swatch 16 of 20.
         self.tap(*self.list_entry(st, "color_lists[1]", "swatches[1][%d]" % swatch))
         self.wait_state("colour %d applied and its wipe over" % colour,
                         lambda s: s.globals.get("selected_color") == colour
+                        and s.globals.get("selected_texture") == texture
                         and s.node("old_texture_bar")["actions"] == 0
                         and s.node("old_color_bar")["tint"] == list(NAIL_COLORS[colour])
                         and s.node("old_texture_bar")["image"] == "PL2_Texture_%d.png" % texture, timeout=5)

@@ -2,7 +2,7 @@
 //
 // It submits the batches of the draw list (engine/core/Batcher.h): one SDL_RenderGeometry per run
 // of quads that share a texture page, blend and clip, in drawing order. Design space is stretched
-// over the renderer's whole output, x and y independently. On SDL's software renderer, quads that
+// over the renderer's viewport (the whole output unless one is set), x and y independently. On SDL's software renderer, quads that
 // stay axis aligned with a whole-pixel source are blitted instead, which gives the same picture
 // faster.
 //
