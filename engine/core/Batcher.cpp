@@ -1,6 +1,6 @@
 // Batcher.cpp - draw commands to vertices and runs.
 //
-// Sections: rectangles | one command's quad | runs
+// Sections: clips | one command's quad | runs
 #include "engine/core/Batcher.h"
 
 #include <algorithm>
@@ -11,22 +11,7 @@
 
 namespace engine {
 
-// ---- rectangles
-
-PixelRect PixelRect::intersection(const PixelRect& o) const {
-    const int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
-    const int x1 = std::min(right(), o.right()), y1 = std::min(bottom(), o.bottom());
-    if (x1 <= x0 || y1 <= y0) return {};
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-PixelRect PixelRect::united(const PixelRect& o) const {
-    if (empty()) return o;
-    if (o.empty()) return *this;
-    const int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
-    const int x1 = std::max(right(), o.right()), y1 = std::max(bottom(), o.bottom());
-    return {x0, y0, x1 - x0, y1 - y0};
-}
+// ---- clips
 
 PixelRect clipToPixels(const Rect& clip, const BatchTarget& t) {
     const float sx = t.width / t.design.width, sy = t.height / t.design.height;

@@ -17,26 +17,11 @@
 
 #include "engine/core/DrawList.h"
 #include "engine/core/Geometry.h"
+#include "engine/core/PixelRect.h"
 
 namespace engine {
 
 struct TexturePage;
-
-// A rectangle of whole output pixels, origin top left.
-struct PixelRect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool empty() const { return w <= 0 || h <= 0; }
-    int right() const { return x + w; }
-    int bottom() const { return y + h; }
-    long long area() const { return empty() ? 0 : static_cast<long long>(w) * h; }
-    bool intersects(const PixelRect& o) const {
-        return !empty() && !o.empty() && x < o.right() && o.x < right() && y < o.bottom() && o.y < bottom();
-    }
-    PixelRect intersection(const PixelRect& o) const;
-    // The smallest rectangle holding both (an empty one adds nothing).
-    PixelRect united(const PixelRect& o) const;
-    bool operator==(const PixelRect&) const = default;
-};
 
 enum class BlendMode : uint8_t { Normal, Additive };
 
