@@ -322,6 +322,8 @@ std::size_t Gles2Renderer::residentPageBytes() const {
 
 void Gles2Renderer::beginPass(GLuint framebuffer, int w, int h) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    pass_ = {0, 0, w, h};
+    passHeight_ = h;
     gl_.Viewport(0, 0, w, h);
     gl_.UseProgram(program_);
     gl_.Uniform4f(uView_, 2.0f / w, -2.0f / h, -1.0f, 1.0f);
@@ -331,6 +333,13 @@ void Gles2Renderer::beginPass(GLuint framebuffer, int w, int h) {
     gl_.EnableVertexAttribArray(kColor);
     gl_.EnableVertexAttribArray(kUv);
     gl_.ActiveTexture(GL_TEXTURE0);
+}
+
+void Gles2Renderer::beginOutputPass(const PixelRect& area) {
+    beginPass(static_cast<GLuint>(defaultFramebuffer_), area.w, area.h);
+    pass_ = area;
+    passHeight_ = outputH_;
+    gl_.Viewport(area.x, outputH_ - area.bottom(), area.w, area.h);
 }
 
 void Gles2Renderer::bindTexture(GLuint t, bool) {
@@ -362,9 +371,10 @@ void Gles2Renderer::setScissor(const PixelRect* r) {
         return;
     }
     if (!scissorKnown_ || !scissorOn_) gl_.Enable(GL_SCISSOR_TEST);
-    if (!scissorKnown_ || !scissorOn_ || !(scissor_ == *r))
-        gl_.Scissor(r->x, target_.height - r->bottom(), r->w, r->h);   // GL counts rows from the bottom
-    scissor_ = *r;
+    // In the pass's framebuffer; GL counts rows from the bottom.
+    const PixelRect gl{pass_.x + r->x, passHeight_ - (pass_.y + r->bottom()), r->w, r->h};
+    if (!scissorKnown_ || !scissorOn_ || !(scissor_ == gl)) gl_.Scissor(gl.x, gl.y, gl.w, gl.h);
+    scissor_ = gl;
     scissorOn_ = true;
     scissorKnown_ = true;
 }
@@ -409,12 +419,17 @@ void Gles2Renderer::drawBatches(const Batches& b, const PixelRect* scissor) {
 }
 
 void Gles2Renderer::drawCommands(const DrawCommand* cmds, std::size_t n, const PixelRect* only) {
-    buildBatches(cmds, n, target_, batches_, only);
+    drawCommands(cmds, n, only, target_);
+}
+
+void Gles2Renderer::drawCommands(const DrawCommand* cmds, std::size_t n, const PixelRect* only,
+                                 const BatchTarget& target) {
+    buildBatches(cmds, n, target, batches_, only);
     drawBatches(batches_, only);
 }
 
 void Gles2Renderer::copyTexture(GLuint texture, const PixelRect* scissor, bool blend) {
-    const float w = static_cast<float>(target_.width), h = static_cast<float>(target_.height);
+    const float w = static_cast<float>(pass_.w), h = static_cast<float>(pass_.h);
     // Render targets keep GL's rows, bottom first: the top of the picture is v = 1.
     const BatchVertex quad[4] = {{0, 0, 255, 255, 255, 255, 0, 1},
                                  {w, 0, 255, 255, 255, 255, 1, 1},
@@ -504,7 +519,29 @@ Gles2Renderer::LayerKey Gles2Renderer::pickMovers(const DrawList& list, const Da
 
 // ---- render
 
-bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target) {
+// What surrounds the picture, then the picture: into the output.
+void Gles2Renderer::present(const DrawList& list, const Output& out) {
+    const PixelRect whole{0, 0, outputW_, outputH_};
+    const PixelRect picture = out.picture.empty() ? whole : out.picture;
+    if (!(picture == whole) || out.around) {
+        beginOutputPass(whole);
+        clearTo(0, 0, 0, 1, nullptr);
+        if (out.around) {
+            const BatchTarget t{outputW_, outputH_, {float(outputW_), float(outputH_)}};
+            drawCommands(out.around->commands().data(), out.around->size(), nullptr, t);
+        }
+    }
+    beginOutputPass(picture);
+    if (partial_) {
+        copyTexture(frame_.texture, nullptr, false);
+    } else {
+        const PixelRect inside{0, 0, picture.w, picture.h};
+        clearTo(0, 0, 0, 1, &inside);
+        drawCommands(list.commands().data(), list.size(), &inside);
+    }
+}
+
+bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, const Output& output) {
     stats_ = Stats{};
     if (!ensureReady()) return false;
     // Someone else may have used the context since the last frame: state is set anew once a frame.
@@ -527,11 +564,17 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target) {
     }
     if (!(target == target_)) damage_.invalidate();
     target_ = target;
+    // A new place or size in the output, or new things around it: shown again.
+    const int outW = output.width > 0 ? output.width : W, outH = output.height > 0 ? output.height : H;
+    if (outW != outputW_ || outH != outputH_ || !(output.picture == output_.picture) || output.around != output_.around)
+        presentAgain_ = true;
+    outputW_ = outW;
+    outputH_ = outH;
+    output_ = output;
 
     if (!partial_) {
-        beginPass(static_cast<GLuint>(defaultFramebuffer_), W, H);
-        clearTo(0, 0, 0, 1, nullptr);
-        drawCommands(list.commands().data(), list.size(), nullptr);
+        present(list, output);
+        presentAgain_ = false;
         stats_.redraw = Redraw::Direct;
         stats_.damagedPixels = static_cast<long long>(W) * H;
         stats_.presented = directValid_ = true;
@@ -544,7 +587,11 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target) {
     const DamageTracker::Damage& d = damage_.update(list, target);
     if (d.nothing()) {
         evictIdlePages();
-        return false;   // nothing drawn, nothing to present
+        if (!presentAgain_) return false;   // nothing drawn, nothing to present
+        present(list, output);
+        presentAgain_ = false;
+        stats_.presented = true;
+        return true;
     }
     const std::vector<DrawCommand>& cmds = list.commands();
     if (d.full) {
@@ -614,8 +661,8 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target) {
     }
     frameValid_ = true;
     // Present: the kept frame copied to the output.
-    beginPass(static_cast<GLuint>(defaultFramebuffer_), W, H);
-    copyTexture(frame_.texture, nullptr, false);
+    present(list, output);
+    presentAgain_ = false;
     stats_.presented = true;
     evictIdlePages();
     if (gl_.GetError() == kContextLost) contextLost();
@@ -635,7 +682,12 @@ bool Gles2Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& heig
     rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, fb);
     gl_.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl_.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int x = 0, y = 0;
+    if (!partial_ && !output_.picture.empty()) {
+        x = output_.picture.x;
+        y = outputH_ - output_.picture.bottom();
+    }
+    gl_.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     gl_.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(defaultFramebuffer_));
     // GL's rows come bottom first.
     const std::size_t stride = static_cast<std::size_t>(width) * 4;

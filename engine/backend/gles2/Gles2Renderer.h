@@ -77,10 +77,24 @@ public:
     Gles2Renderer(const Gles2Renderer&) = delete;
     Gles2Renderer& operator=(const Gles2Renderer&) = delete;
 
-    // Draws the frame for an output of target.width x target.height pixels (the framebuffer bound
-    // when the renderer first drew). True when the output now holds a new frame to present; false
-    // when nothing changed (nothing was drawn) or the renderer cannot draw (then with one warning).
-    bool render(const DrawList& list, const BatchTarget& target);
+    // Where the frame is shown: in the framebuffer bound when the renderer first drew, of `width` x
+    // `height` pixels, in the rectangle `picture`, with `around` drawn over the whole output under
+    // it (a window's backdrop; its design space is the output's pixels). By default the frame
+    // fills the output, on black.
+    struct Output {
+        int width = 0, height = 0;          // 0 x 0: the frame's own size
+        PixelRect picture;                  // empty: the whole output
+        const DrawList* around = nullptr;   // nullptr: black around the picture
+    };
+
+    // Draws the frame of target.width x target.height pixels and shows it in the output. True when
+    // the output now holds a new frame to present; false when nothing changed (nothing was drawn,
+    // nothing needs presenting) or the renderer cannot draw (then with one warning).
+    bool render(const DrawList& list, const BatchTarget& target, const Output& output);
+    bool render(const DrawList& list, const BatchTarget& target) { return render(list, target, Output{}); }
+    // The output's pixels were lost (the window was uncovered, or what was presented was thrown
+    // away): the next render presents the kept frame again even when nothing changed.
+    void presentAgain() { presentAgain_ = true; }
 
     // The GL context and everything in it are gone; nothing is deleted. The next render makes it
     // all again and draws the whole frame.
@@ -155,8 +169,12 @@ private:
     void evictIdlePages();
 
     void beginPass(GLuint framebuffer, int w, int h);
+    // A pass into the output, drawing into `area` (output pixels, origin top left).
+    void beginOutputPass(const PixelRect& area);
+    void present(const DrawList& list, const Output& out);
     void drawBatches(const Batches& b, const PixelRect* scissor);
     void drawCommands(const DrawCommand* cmds, std::size_t n, const PixelRect* only);
+    void drawCommands(const DrawCommand* cmds, std::size_t n, const PixelRect* only, const BatchTarget& target);
     void copyTexture(GLuint texture, const PixelRect* scissor, bool blend);
     void setScissor(const PixelRect* r);
     void setBlend(int mode);   // 0 off, 1 normal, 2 additive
@@ -197,11 +215,19 @@ private:
     LayerKey candidate_;           // the commands picked as moving over a pile last frame
     std::vector<PixelRect> scratchRects_;
 
+    Output output_;                // where the last frame was shown
+    int outputW_ = 0, outputH_ = 0;
+    bool presentAgain_ = false;
+
+    // The pass being drawn: its rectangle in its framebuffer (origin top left) and the
+    // framebuffer's height (GL counts rows from the bottom).
+    PixelRect pass_;
+    int passHeight_ = 0;
     // GL state as last set, so that unchanged state is not set again.
     GLuint boundTexture_ = 0;
     bool textureKnown_ = false;
     int blend_ = -1;
-    PixelRect scissor_;
+    PixelRect scissor_;           // in GL's terms (rows from the bottom)
     bool scissorOn_ = false;
     bool scissorKnown_ = false;
     Stats stats_;

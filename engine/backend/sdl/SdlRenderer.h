@@ -37,6 +37,8 @@ public:
 
     // Draws the list over the current output (it does not clear and does not present).
     void draw(const DrawList& list);
+    // The design space stretched over the output from now on.
+    void setDesignSize(Size design) { design_ = design; }
 
     // The texture of a page, loaded on first use; nullptr when it cannot be loaded.
     SDL_Texture* texture(const TexturePage* page);
