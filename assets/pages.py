@@ -9,7 +9,10 @@ rectangles are drawn so that they join the page's draw call.
 
 pages.txt (tab-separated, '#' comments), read by the engine's image cache:
     page    <file>  <width> <height> <white x> <white y>
-    image   <name>  <x>     <y>      <width>   <height>      (the image's own pixels, border excluded)
+    image   <name>  <x>     <y>      <width>   <height>  <left> <top> <right> <bottom>
+The image's own pixels lie at x, y (border excluded). The last four numbers are the columns and rows
+at its edges that are fully transparent and have only transparent pixels beside them: a renderer
+leaves them out of the quad it draws (the same picture, fewer pixels to fill).
 Image lines belong to the page line above them; the last line, "end <number of images>", tells a
 list cut short from a whole one. The output depends only on the images, so the same
 images always give the same pages, byte for byte. A page is only rebuilt when one of its images
@@ -164,6 +167,27 @@ def _rgba_rows(png):
     return out
 
 
+def _trim(png):
+    """(left, top, right, bottom): the transparent edges of an image, less one pixel each, so that
+    filtering at the cut still finds the transparent pixel it blends with."""
+    if png.bpp != 4:
+        return 0, 0, 0, 0
+    first, last, left, right = None, None, png.w, png.w
+    for y, row in enumerate(png.rows):
+        alpha = row[3::4]
+        lead = len(alpha) - len(alpha.lstrip(b"\0"))
+        if lead == len(alpha):
+            continue
+        trail = len(alpha) - len(alpha.rstrip(b"\0"))
+        first = y if first is None else first
+        last = y
+        left = min(left, lead)
+        right = min(right, trail)
+    if first is None:
+        return 0, 0, 0, 0   # all transparent: drawn as it is (nothing shows either way)
+    return max(0, left - 1), max(0, first - 1), max(0, right - 1), max(0, png.h - 1 - last - 1)
+
+
 def _make_page(args):
     """Builds one page; returns its pages.txt lines. Runs in a worker process."""
     name, files, out_dir, work_dir = args
@@ -190,7 +214,8 @@ def _make_page(args):
     lines = ["page\t%s.png\t%d\t%d\t%d\t%d" % (name, width, height, wx, wy)]
     for n in sorted(pngs):
         x, y = placed[n]
-        lines.append("image\t%s\t%d\t%d\t%d\t%d" % (n, x + BORDER, y + BORDER, pngs[n].w, pngs[n].h))
+        lines.append("image\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d" % ((n, x + BORDER, y + BORDER, pngs[n].w, pngs[n].h) +
+                                                               _trim(pngs[n])))
     with open(os.path.join(work_dir, name + ".lines"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     return lines
@@ -230,7 +255,8 @@ def build(out, image_names, work, jobs=None):
                     f.write(digests[name] + "\n")
     text = ["# Texture pages of the built images (assets/pages.py). Tab-separated:",
             "#   page <file> <width> <height> <white x> <white y>",
-            "#   image <name> <x> <y> <width> <height>   (on the page above, pixels from its top left)",
+            "#   image <name> <x> <y> <width> <height> <left> <top> <right> <bottom>",
+            "#     (on the page above, pixels from its top left; then its transparent edges)",
             "#   end <number of images>"]
     count = 0
     for name in groups:

@@ -68,7 +68,9 @@ Figures measure(GameApplication& app, int w, int h, double warmup, double second
     engine::Store::shared().reset();
     engine::Store::shared().open(data.string());
     engine::Stage::shared().setWritablePath(data.string());
+    engine::ImageCache::shared().clear();
     engine::ImageCache::shared().setSearchPaths({assets});
+    engine::ImageCache::shared().loadPagesIn(assets);
     engine::AudioEngine::shared().setSearchPath(assets);
     installDesktopHost({});
     engine::DesktopOptions desk;

@@ -37,16 +37,32 @@ bool drawable(const DrawCommand& c) {
     return c.image->valid() && c.image->page && c.image->page->width > 0 && c.image->page->height > 0;
 }
 
+// The part of the image a command draws: its source less the image's transparent edges, in the
+// source's own space (origin at the source's bottom left). Empty when nothing of it is left.
+Rect drawnPart(const DrawCommand& c, bool trim) {
+    const Rect& s = c.source;
+    if (!trim || !c.image || (!c.image->trimLeft && !c.image->trimRight && !c.image->trimTop && !c.image->trimBottom))
+        return Rect(0, 0, s.size.width, s.size.height);
+    const Image& img = *c.image;
+    const float x0 = std::max(s.minX(), float(img.trimLeft)), x1 = std::min(s.maxX(), float(img.width - img.trimRight));
+    const float y0 = std::max(s.minY(), float(img.trimBottom)), y1 = std::min(s.maxY(), float(img.height - img.trimTop));
+    if (!(x1 > x0) || !(y1 > y0)) return Rect();
+    return Rect(x0 - s.minX(), y0 - s.minY(), x1 - x0, y1 - y0);
+}
+
 // The quad's corners in output pixels and their bounds; false when they are not finite numbers.
 struct Quad {
+    Rect part;   // the part of the source drawn (see drawnPart)
     float x[4], y[4];
     float x0, y0, x1, y1;
 };
 
-bool place(const DrawCommand& c, const BatchTarget& t, Quad& q) {
+bool place(const DrawCommand& c, const BatchTarget& t, Quad& q, bool trim = true) {
     const float sx = t.width / t.design.width, sy = t.height / t.design.height;
-    const float w = c.source.size.width, h = c.source.size.height;
-    const Vec2 local[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    q.part = drawnPart(c, trim);
+    if (!(q.part.size.width > 0) || !(q.part.size.height > 0)) return false;
+    const float l = q.part.minX(), r = q.part.maxX(), b = q.part.minY(), tp = q.part.maxY();
+    const Vec2 local[4] = {{l, b}, {r, b}, {r, tp}, {l, tp}};
     q.x0 = q.y0 = INFINITY;
     q.x1 = q.y1 = -INFINITY;
     for (int k = 0; k < 4; ++k) {
@@ -107,7 +123,7 @@ const TexturePage* pageForSolid(const DrawCommand* commands, std::size_t i, std:
 }  // namespace
 
 void buildBatches(const DrawCommand* commands, std::size_t count, const BatchTarget& t, Batches& out,
-                  const PixelRect* cull) {
+                  const PixelRect* cull, bool trim) {
     out.clear();
     out.commands = static_cast<int>(count);
     if (t.width <= 0 || t.height <= 0 || !(t.design.width > 0) || !(t.design.height > 0)) {
@@ -118,7 +134,7 @@ void buildBatches(const DrawCommand* commands, std::size_t count, const BatchTar
     for (std::size_t i = 0; i < count; ++i) {
         const DrawCommand& c = commands[i];
         Quad q;
-        if (!drawable(c) || !place(c, t, q) || q.x1 <= 0 || q.y1 <= 0 || q.x0 >= t.width || q.y0 >= t.height) {
+        if (!drawable(c) || !place(c, t, q, trim) || q.x1 <= 0 || q.y1 <= 0 || q.x0 >= t.width || q.y0 >= t.height) {
             ++out.skipped;
             continue;
         }
@@ -138,8 +154,8 @@ void buildBatches(const DrawCommand* commands, std::size_t count, const BatchTar
             const Image& img = *c.image;
             page = img.page;
             const float pw = static_cast<float>(page->width), ph = static_cast<float>(page->height);
-            const float sw = c.source.size.width, sh = c.source.size.height;
-            const float lx[4] = {0, sw, sw, 0}, ly[4] = {0, 0, sh, sh};
+            const float l = q.part.minX(), r = q.part.maxX(), b = q.part.minY(), tp = q.part.maxY();
+            const float lx[4] = {l, r, r, l}, ly[4] = {b, b, tp, tp};
             for (int k = 0; k < 4; ++k) {
                 // Source rectangles count from the image's bottom left; pages from their top left.
                 u[k] = (img.pageX + c.source.origin.x + lx[k]) / pw;

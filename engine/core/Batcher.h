@@ -51,7 +51,8 @@ struct BatchTarget {
 
 struct Batches {
     // Four a quad, in the order the command's own space gives: (0, 0), (w, 0), (w, h), (0, h),
-    // where w x h is the source rectangle; drawn as the triangles 0-1-2 and 0-2-3.
+    // where w x h is the source rectangle (less the image's transparent edges); drawn as the
+    // triangles 0-1-2 and 0-2-3.
     std::vector<BatchVertex> vertices;
     std::vector<BatchRun> runs;
     int commands = 0;   // commands looked at
@@ -66,13 +67,15 @@ struct Batches {
 
 // Replaces `out` with the batches of commands[0, count). With `cull`, commands whose box (see
 // commandBox) does not meet that rectangle are left out too (they are not counted as skipped).
+// An image's transparent edges (Image::trimLeft...) are left out of its quad unless `trim` is off:
+// the same picture with fewer pixels to fill.
 void buildBatches(const DrawCommand* commands, std::size_t count, const BatchTarget& target, Batches& out,
-                  const PixelRect* cull = nullptr);
+                  const PixelRect* cull = nullptr, bool trim = true);
 inline void buildBatches(const DrawList& list, const BatchTarget& target, Batches& out) {
     buildBatches(list.commands().data(), list.size(), target, out);
 }
 
-// The output pixels a command may change: the box of its quad, one pixel wider on every side
+// The output pixels a command may change: the box of its (trimmed) quad, one pixel wider on every side
 // (filtering and edge rules reach the pixel beside an edge), cut to its clip and to the output.
 // Empty when the command draws nothing.
 PixelRect commandBox(const DrawCommand& c, const BatchTarget& target);

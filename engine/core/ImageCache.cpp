@@ -145,6 +145,10 @@ const Image* ImageCache::get(const std::string& file) {
             img.height = pl.height;
             img.pageX = pl.x;
             img.pageY = pl.y;
+            img.trimLeft = pl.left;
+            img.trimTop = pl.top;
+            img.trimRight = pl.right;
+            img.trimBottom = pl.bottom;
         } else {
             ENGINE_WARN("image \"%s\" is on a page that is missing or not a readable PNG (%s)", file.c_str(),
                         pl.page->page.path.c_str());
@@ -223,12 +227,16 @@ bool ImageCache::loadPages(const std::string& listPath) {
         } else if (f[0] == "image") {
             int x, y, w, h;
             if (pages.empty()) return fail("an image before any page");
-            if (f.size() != 6 || f[1].empty() || !parseInt(f[2], x) || !parseInt(f[3], y) || !parseInt(f[4], w) ||
-                !parseInt(f[5], h) || w <= 0 || h <= 0)
+            if ((f.size() != 6 && f.size() != 10) || f[1].empty() || !parseInt(f[2], x) || !parseInt(f[3], y) ||
+                !parseInt(f[4], w) || !parseInt(f[5], h) || w <= 0 || h <= 0)
                 return fail("an image needs a name, a place and a size");
             ListedPage* p = pages.back().get();
             if (x + w > p->page.width || y + h > p->page.height) return fail("the image lies outside its page");
-            if (!placements.emplace(f[1], Placement{p, x, y, w, h}).second) return fail("an image listed twice");
+            Placement pl{p, x, y, w, h};
+            if (f.size() == 10 && (!parseInt(f[6], pl.left) || !parseInt(f[7], pl.top) || !parseInt(f[8], pl.right) ||
+                                   !parseInt(f[9], pl.bottom) || pl.left + pl.right >= w || pl.top + pl.bottom >= h))
+                return fail("an image's transparent edges leave nothing of it");
+            if (!placements.emplace(f[1], pl).second) return fail("an image listed twice");
         } else {
             return fail("unknown line");
         }

@@ -27,6 +27,9 @@ struct Image {
     const TexturePage* page = nullptr;
     int pageX = 0;
     int pageY = 0;
+    // Columns and rows at the image's edges that are transparent (with a transparent pixel beside
+    // the cut): renderers leave them out of the quads they draw. From the page list; 0 otherwise.
+    int trimLeft = 0, trimTop = 0, trimRight = 0, trimBottom = 0;
     bool valid() const { return width > 0 && height > 0; }
 };
 
@@ -78,6 +81,7 @@ private:
     struct Placement {
         ListedPage* page;
         int x, y, width, height;
+        int left = 0, top = 0, right = 0, bottom = 0;
     };
     Entry& newEntry(const std::string& file);
     bool pageUsable(ListedPage& p);

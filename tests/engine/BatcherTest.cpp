@@ -223,3 +223,43 @@ TEST(Batcher, CommandBoxIsTheQuadPaddedAndClipped) {
     turned.transform = AffineTransform{0, -1, 1, 0, 100, 100};   // own x goes down, own y right
     EXPECT_EQ(commandBox(turned, BatchTarget{}), (PixelRect{99, 923, 34, 66}));
 }
+
+TEST(Batcher, TransparentEdgesAreLeftOutOfTheQuad) {
+    Pages p;
+    // 64 x 32 at (2, 2) of p1: 4 columns left, 10 right, 3 rows at the top, 5 at the bottom are empty.
+    Image trimmed = p.a;
+    trimmed.trimLeft = 4;
+    trimmed.trimRight = 10;
+    trimmed.trimTop = 3;
+    trimmed.trimBottom = 5;
+    const Batches b = batch({quad(&trimmed, 100, 200)});
+    ASSERT_EQ(b.vertices.size(), 4u);
+    // Own x 4..54, y 5..29 (y up): pixels x 104..154, rows 1024 - 229 .. 1024 - 205.
+    EXPECT_FLOAT_EQ(b.vertices[0].x, 104);
+    EXPECT_FLOAT_EQ(b.vertices[0].y, 819);
+    EXPECT_FLOAT_EQ(b.vertices[2].x, 154);
+    EXPECT_FLOAT_EQ(b.vertices[2].y, 795);
+    EXPECT_FLOAT_EQ(b.vertices[0].u, (2 + 4) / 256.0f);
+    EXPECT_FLOAT_EQ(b.vertices[0].v, (2 + 32 - 5) / 128.0f);
+    EXPECT_FLOAT_EQ(b.vertices[2].u, (2 + 54) / 256.0f);
+    EXPECT_FLOAT_EQ(b.vertices[2].v, (2 + 3) / 128.0f);
+    EXPECT_EQ(commandBox(quad(&trimmed, 100, 200), BatchTarget{}), (PixelRect{103, 794, 52, 26}));
+
+    // Not trimmed when asked: the whole source.
+    Batches whole;
+    const DrawCommand c = quad(&trimmed, 100, 200);
+    buildBatches(&c, 1, BatchTarget{}, whole, nullptr, false);
+    EXPECT_FLOAT_EQ(whole.vertices[0].x, 100);
+    EXPECT_FLOAT_EQ(whole.vertices[2].x, 164);
+
+    // A part of the source: only what lies in the image's content; nothing when none does.
+    DrawCommand part = quad(&trimmed, 100, 200);
+    part.source = Rect(0, 0, 20, 32);   // its left 20 columns, 4 of them empty
+    const Batches pb = batch({part});
+    EXPECT_FLOAT_EQ(pb.vertices[0].x, 104);
+    EXPECT_FLOAT_EQ(pb.vertices[1].x, 120);
+    part.source = Rect(56, 0, 8, 32);   // within the empty right edge
+    const Batches none = batch({part});
+    EXPECT_EQ(none.quadCount(), 0u);
+    EXPECT_EQ(none.skipped, 1);
+}

@@ -2,7 +2,6 @@
 // redraw of the damage alone would give the full picture.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -216,6 +215,5 @@ TEST(DamageTracker, EveryPixelWhoseDrawingChangedIsDamaged) {
             cur = next;
         }
     }
-    std::printf("%d of %d frames partial\n", partial, frames);
     EXPECT_GT(partial, frames / 3) << "most of these frames should be partial, or the test proves little";
 }

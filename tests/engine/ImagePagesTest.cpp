@@ -23,7 +23,7 @@ const char* kList =
     "# two pages\n"
     "page\tui.png\t256\t128\t250\t120\n"
     "image\tbutton.png\t2\t2\t64\t32\n"
-    "image\ticon.png\t70\t2\t20\t10\n"
+    "image\ticon.png\t70\t2\t20\t10\t1\t2\t3\t4\n"
     "page\tart.png\t512\t512\t-\t-\n"
     "image\tbig.png\t2\t2\t300\t400\n"
     "end\t3\n";
@@ -44,6 +44,12 @@ TEST_F(ImagePagesTest, ListedImagesComeFromTheirPagesOthersFromTheirFiles) {
     EXPECT_EQ(button->height, 32);
     EXPECT_EQ(icon->pageX, 70);
     EXPECT_EQ(icon->pageY, 2);
+    // Its transparent edges: left, top, right, bottom.
+    EXPECT_EQ(icon->trimLeft, 1);
+    EXPECT_EQ(icon->trimTop, 2);
+    EXPECT_EQ(icon->trimRight, 3);
+    EXPECT_EQ(icon->trimBottom, 4);
+    EXPECT_EQ(button->trimLeft + button->trimRight + button->trimTop + button->trimBottom, 0);
     ASSERT_NE(button->page, nullptr);
     EXPECT_EQ(button->page, icon->page);
     EXPECT_EQ(button->page->path, (dir / "pages" / "ui.png").string());
@@ -102,6 +108,7 @@ TEST_F(ImagePagesTest, AListThatCannotBeTrustedIsNotUsedAtAll) {
         {"negative size", "page\tui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t-1\t1\nend\t1\n"},
         {"white block outside the page", "page\tui.png\t256\t128\t254\t0\nimage\ta.png\t0\t0\t1\t1\nend\t1\n"},
         {"a field short", "page\tui.png\t256\t128\t-\nimage\ta.png\t0\t0\t1\t1\nend\t1\n"},
+        {"edges that leave nothing", "page\tui.png\t256\t128\t-\t-\nimage\ta.png\t0\t0\t10\t10\t5\t0\t5\t0\nend\t1\n"},
         {"a giant page", "page\tui.png\t99999\t128\t-\t-\nimage\ta.png\t0\t0\t1\t1\nend\t1\n"},
     };
     enginetest::writeFile(dir / "pages" / "ui.png", enginetest::pngHeader(256, 128));

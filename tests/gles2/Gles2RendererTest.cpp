@@ -132,6 +132,43 @@ TEST_F(Gles2RendererTest, ATurnedScaledStickerAtAPageEdgeShowsNoNeighbour) {
     EXPECT_GT(reddestOrGreenest(ImageCache::shared().get("ts.png")), 40) << "without borders the neighbours bleed in";
 }
 
+TEST_F(Gles2RendererTest, LeavingOutTransparentEdgesChangesNoPixel) {
+    openWindow(384, 512);
+    // A 24 x 24 image: a soft disc in the middle, 6 transparent columns and rows around it; the
+    // page list says 5 of them can go (one is kept for filtering at the cut).
+    sdltest::writePng(dir / "disc.png", 28, 28, [](int x, int y) {
+        const float dx = float(x) - 2 - 11.5f, dy = float(y) - 2 - 11.5f, r = std::sqrt(dx * dx + dy * dy);
+        const uint8_t a = r < 4 ? 255 : r < 6 ? uint8_t(255 * (6 - r) / 2) : 0;
+        return Color4B{uint8_t(40 + x * 7), 200, uint8_t(250 - y * 6), a};
+    });
+    std::ofstream(dir / "disc.txt") << "page\tdisc.png\t28\t28\t-\t-\nimage\tdisc\t2\t2\t24\t24\t5\t5\t5\t5\nend\t1\n";
+    ASSERT_TRUE(ImageCache::shared().loadPages((dir / "disc.txt").string()));
+    const Image* disc = ImageCache::shared().get("disc");
+    ASSERT_EQ(disc->trimLeft, 5);
+    const Image* bg = solid("bg.png", 8, 8, {90, 60, 30, 255});
+    DrawList list;
+    list.add(command(bg, AffineTransform{96, 0, 0, 128, 0, 0}));
+    for (float turn : {0.0f, 17.0f, 45.0f, 130.0f})
+        for (float scale : {0.45f, 1.0f, 3.3f, 9.0f})
+            list.add(command(disc, rotatedAt(turn, {12, 12}, {60 + 90 * scale, 120 + turn * 5}, scale), {255, 255, 255, 230}));
+    Gles2Renderer r = make(false);
+    ASSERT_TRUE(r.render(list, window.target()));
+    const std::size_t trimmed = std::size_t(r.lastStats().quads);
+    const Picture cut = readBack(r);
+    // The same with whole quads: a page list without the edges.
+    ImageCache::shared().clear();
+    std::ofstream(dir / "disc.txt") << "page\tdisc.png\t28\t28\t-\t-\nimage\tdisc\t2\t2\t24\t24\nend\t1\n";
+    ASSERT_TRUE(ImageCache::shared().loadPages((dir / "disc.txt").string()));
+    ImageCache::shared().setSearchPaths({dir.string()});
+    const Image* whole = ImageCache::shared().get("disc");
+    for (DrawCommand& c : list.commands())
+        c.image = c.image && c.image->file == "disc" ? whole : ImageCache::shared().get("bg.png");
+    ASSERT_TRUE(r.render(list, window.target()));
+    EXPECT_LE(trimmed, std::size_t(r.lastStats().quads)) << "a disc cut to its content may leave the output";
+    const Difference d = compare(cut, readBack(r));
+    EXPECT_LE(d.most, 1) << "at " << d.x << "," << d.y;
+}
+
 TEST_F(Gles2RendererTest, FadedAndTintedEdgesHaveNoDarkFringe) {
     openWindow(384, 512);
     // White in the middle, fully transparent black around it: filtered straight, the edge would

@@ -30,6 +30,9 @@ struct DesktopOptions {
     // fits the screen's usable area, title bar included.
     int windowWidth = 0;
     int windowHeight = 0;
+    // Where the first window goes (screen coordinates of its own area); -1: as remembered or centred.
+    int windowX = -1;
+    int windowY = -1;
     // A file that remembers the window (size, place, fullscreen) from one run to the next; "" none.
     std::string placementFile;
     bool fullscreen = false;            // start fullscreen (desktop resolution); F11 toggles
@@ -37,6 +40,8 @@ struct DesktopOptions {
     Backdrop backdrop;
     bool vsync = true;                  // ask for vsync; where it does not pace frames, the loop sleeps
     DesktopRenderer renderer = DesktopRenderer::Gles2;
+    bool partialRedraw = true;          // with the engine's renderer: redraw only what changed
+    bool paced = true;                  // false: frames back to back, no vsync, no sleep (benchmarks)
     bool softwareRenderer = false;      // draw the window with SDL's software renderer (implies Sdl)
     bool audio = true;                  // false: silent (null audio backend)
     // Called after every frame (presented or, when nothing changed, not); returning false ends the
@@ -78,6 +83,16 @@ bool renderToPng(const DrawList& list, const std::string& path);
 // The SDL_mixer audio backend. When no audio device can be opened it logs one warning and returns a
 // silent backend instead (never null, never a crash). Initialises SDL's audio subsystem itself.
 std::unique_ptr<AudioBackend> makeSdlAudio();
+
+// What the window's last frame took (for benchmarks and tests).
+struct DesktopFrame {
+    bool gles2 = false;       // drawn by the engine's renderer (else SDL's)
+    bool presented = false;   // false: nothing changed, nothing was drawn
+    int drawCalls = 0;        // draw calls for the scene (the backdrop not counted)
+    int textureSwitches = 0;
+    int quads = 0;
+};
+DesktopFrame lastDesktopFrame();
 
 // Bytes of image pixels decoded into textures so far by every SdlRenderer of the process (the
 // start-up benchmark reports what is decoded before the first frame).

@@ -36,6 +36,8 @@ namespace engine {
 
 namespace {
 
+DesktopFrame gLastFrame;   // main thread only
+
 double monotonicSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -197,6 +199,10 @@ bool SdlWindowDriver::createWindow() {
         firstWindow_ = true;
         firstSize_ = r;
     }
+    if (options_.windowX >= 0 && options_.windowY >= 0) {
+        x = options_.windowX;
+        y = options_.windowY;
+    }
     // Made as a plain window first: fullscreen and maximised come once it is shown (see run()), so
     // the window manager knows its plain size to come back to.
     bool wantGl = options_.renderer == DesktopRenderer::Gles2 && !options_.softwareRenderer;
@@ -236,16 +242,18 @@ bool SdlWindowDriver::createGl() {
         ENGINE_INFO("no OpenGL context for the window (%s): drawing with SDL's renderer", gl_.error().c_str());
         return false;
     }
-    const bool vsync = options_.vsync && gl_.setSwapInterval(1);
-    if (!options_.vsync) gl_.setSwapInterval(0);
-    gles_ = std::make_unique<Gles2Renderer>(gl_.api(), sdlPageDecoder());
+    const bool vsync = options_.vsync && options_.paced && gl_.setSwapInterval(1);
+    if (!vsync) gl_.setSwapInterval(0);
+    Gles2Renderer::Options ro;
+    ro.partialRedraw = options_.partialRedraw;
+    gles_ = std::make_unique<Gles2Renderer>(gl_.api(), sdlPageDecoder(), ro);
     ENGINE_TRACE("renderer gles2 on %s%s", gl_.description().c_str(), vsync ? ", vsync" : "");
     return true;
 }
 
 bool SdlWindowDriver::createSdlRenderer() {
     if (!options_.softwareRenderer) {
-        Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync && options_.paced ? SDL_RENDERER_PRESENTVSYNC : 0);
         renderer_ = SDL_CreateRenderer(window_, -1, rflags);
         if (!renderer_) ENGINE_TRACE("no accelerated renderer (%s); drawing in software", SDL_GetError());
     }
@@ -366,7 +374,10 @@ bool SdlWindowDriver::drawFrame(const DrawList& list) {
         out.height = drawH_;
         out.picture = picture_;
         out.around = bands ? &backdrop_ : nullptr;
-        if (!gles_->render(list, target, out)) return false;
+        const bool presented = gles_->render(list, target, out);
+        const Gles2Renderer::Stats& st = gles_->lastStats();
+        gLastFrame = {true, presented, st.drawCalls, st.textureSwitches, st.quads};
+        if (!presented) return false;
         gl_.swap();
         return true;
     }
@@ -389,6 +400,8 @@ bool SdlWindowDriver::drawFrame(const DrawList& list) {
     }
     draw_->setDesignSize(target.design);
     draw_->draw(list);
+    const SdlRenderer::Stats& st = draw_->lastStats();
+    gLastFrame = {false, true, st.geometryCalls + st.copies, st.textureSwitches, st.drawn};
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderPresent(renderer_);
     return true;
@@ -508,7 +521,7 @@ int SdlWindowDriver::run(Application& app) {
         if (options_.afterFrame && !options_.afterFrame()) break;
 
         // Without a present that waits for the display, the loop sleeps to its next frame.
-        if (!(presentWaits && presented) && !input_.inBackground())
+        if (options_.paced && !(presentWaits && presented) && !input_.inBackground())
             sleepUntil(pacer.nextWake(monotonicSeconds(), interval));
     }
     if (!Store::shared().flush() && !Store::shared().dataDir().empty())
@@ -536,6 +549,8 @@ void SdlWindowDriver::shutdown() {
 }  // namespace
 
 // ---- runDesktop
+
+DesktopFrame lastDesktopFrame() { return gLastFrame; }
 
 int runDesktop(Application& app, const DesktopOptions& options) {
     SdlWindowDriver driver(options);
