@@ -554,10 +554,19 @@ int compare(const std::string& self, const std::string& rawgl, const std::string
 
 // ---- the demo in a window
 
+double residentMb() {
+    long pages = 0, rss = 0;
+    std::ifstream("/proc/self/statm") >> pages >> rss;
+    return rss * 4096.0 / 1048576;
+}
+
 int playthrough() {
+    const bool trace = std::getenv("RENDER_BENCH_TRACE") != nullptr;
+    if (trace) std::fprintf(stderr, "start: %.1f MB\n", residentMb());
     engine::Log::instance().setQuiet(true);
     SessionOptions so = sessionOptions();
     GameSession session(so);
+    if (trace) std::fprintf(stderr, "session: %.1f MB\n", residentMb());
     ::setenv("SDL_VIDEO_X11_FORCE_EGL", "0", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
     engine::SdlGlContext::prepareWindowAttributes();
@@ -568,6 +577,7 @@ int playthrough() {
         return 1;
     }
     gl.setSwapInterval(0);
+    if (trace) std::fprintf(stderr, "window and context: %.1f MB\n", residentMb());
     int status = 0;
     {
         engine::Gles2Renderer renderer(gl.api(), engine::sdlPageDecoder());
@@ -580,6 +590,12 @@ int playthrough() {
                 ++presented;
             }
             ms.push_back(msSince(resume));
+            if (std::getenv("RENDER_BENCH_TRACE") && ms.size() % 60 == 0) {
+                long pages = 0, rss = 0;
+                std::ifstream("/proc/self/statm") >> pages >> rss;
+                std::fprintf(stderr, "frame %zu %s: rss %.1f MB, pages %zu (%.1f MB)\n", ms.size(), session.sceneName().c_str(),
+                             rss * 4096.0 / 1048576, renderer.residentPages(), renderer.residentPageBytes() / 1048576.0);
+            }
             resume = Clock::now();
         });
         auto t0 = Clock::now();

@@ -129,6 +129,22 @@ inline Picture readBack(engine::Gles2Renderer& r) {
     return p;
 }
 
+// What the output (the window's framebuffer) shows now, rows from the top.
+inline Picture readOutput(const engine::GlesApi& gl, int w, int h) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.rgba.resize(std::size_t(w) * h * 4);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+    std::vector<uint8_t> flipped(p.rgba.size());
+    for (int y = 0; y < h; ++y)
+        std::copy_n(p.rgba.begin() + std::ptrdiff_t(std::size_t(h - 1 - y) * w * 4), std::size_t(w) * 4,
+                    flipped.begin() + std::ptrdiff_t(std::size_t(y) * w * 4));
+    p.rgba.swap(flipped);
+    return p;
+}
+
 // The software frame (SDL's software renderer, as screenshots are made) of the same list.
 inline Picture software(const engine::DrawList& list, int w, int h) {
     engine::SoftwareFrame f(w, h);

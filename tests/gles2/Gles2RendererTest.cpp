@@ -3,6 +3,7 @@
 // additive particles; only the damage redrawn, and that equal to a full redraw; nothing drawn when
 // nothing changed; a lost context and the frame after it; pages freed when unused.
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "gles2/GlTestKit.h"
@@ -264,6 +265,121 @@ TEST_F(Gles2RendererTest, OnlyWhatChangedIsDrawnAndItEqualsAFullRedraw) {
     EXPECT_GE(nothing, 9) << "the frames the mover held still drew nothing";
     EXPECT_GE(layers, 35) << "the mover's frames composite the layers under and over it";
     EXPECT_GE(damage, 10);
+}
+
+// With a back buffer that keeps the last frame (buffer age 1), a present copies only what changed;
+// the output still shows the whole kept frame, with its backdrop around it.
+TEST_F(Gles2RendererTest, PresentsCopyOnlyWhatChangedIntoABackBufferThatKeepsTheLastFrame) {
+    openWindow(384, 512);
+    page("p", {{"a.png", {255, 0, 0, 255}}, {"b.png", {0, 0, 255, 200}}}, 40, 30, 2);
+    static char owners[40];
+    DrawList around;   // a backdrop: the output is 384 x 512, the picture 300 x 400 in it
+    DrawCommand band;
+    band.source = Rect(0, 0, 384, 512);
+    band.color = {200, 220, 240, 255};
+    band.owner = &owners[39];
+    around.add(band);
+    Gles2Renderer::Output out;
+    out.width = 384;
+    out.height = 512;
+    out.picture = {40, 50, 300, 400};
+    out.around = &around;
+    const BatchTarget target{300, 400, {768, 1024}};
+    Gles2Renderer r = make(true);
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE(frame);
+        DrawList list;
+        list.add(command(solid("bg.png", 8, 8, {20, 120, 20, 255}), AffineTransform{96, 0, 0, 128, 0, 0}, {255, 255, 255, 255}, &owners[0]));
+        for (int i = 1; i < 8; ++i)
+            list.add(command(ImageCache::shared().get(i % 2 ? "a.png" : "b.png"),
+                             rotatedAt(float(i * 40), {20, 15}, {100.0f + 70 * i + (i == 3 ? 9.0f * frame : 0), 500}, 2.5f),
+                             {255, 255, 255, 255}, &owners[i]));
+        out.bufferAge = frame == 0 ? 0 : 1;   // nothing swaps here: the buffer keeps what was drawn
+        ASSERT_TRUE(r.render(list, target, out));
+        const Picture shown = readOutput(window.api(), 384, 512), kept = readBack(r);
+        int wrong = 0;
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 384; ++x) {
+                const bool inside = out.picture.contains(float(x), float(y));
+                const uint8_t* s2 = shown.at(x, y);
+                const uint8_t want[3] = {inside ? kept.at(x - 40, y - 50)[0] : uint8_t(200),
+                                         inside ? kept.at(x - 40, y - 50)[1] : uint8_t(220),
+                                         inside ? kept.at(x - 40, y - 50)[2] : uint8_t(240)};
+                wrong += s2[0] != want[0] || s2[1] != want[1] || s2[2] != want[2];
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// An output that keeps what is drawn into it holds the frame itself: frames drawn there (only what
+// changed) are the frames kept in a texture, and the rectangles it reports hold every change.
+TEST_F(Gles2RendererTest, AFrameKeptInTheOutputItselfIsTheSameFrame) {
+    openWindow(384, 512);
+    page("p", {{"a.png", {255, 0, 0, 255}}, {"b.png", {0, 0, 255, 200}}}, 40, 30, 2);
+    static char owners[40];
+    DrawList around;
+    DrawCommand band;
+    band.source = Rect(0, 0, 384, 512);
+    band.color = {200, 220, 240, 255};
+    band.owner = &owners[39];
+    around.add(band);
+    auto frameList = [&](int frame) {
+        DrawList list;
+        list.add(command(solid("bg.png", 8, 8, {20, 120, 20, 255}), AffineTransform{96, 0, 0, 128, 0, 0}, {255, 255, 255, 255}, &owners[0]));
+        for (int i = 1; i < 30; ++i)
+            list.add(command(ImageCache::shared().get(i % 2 ? "a.png" : "b.png"),
+                             rotatedAt(float(i * 40), {20, 15}, {100.0f + 21 * i + (i == 25 ? 6.0f * frame : 0), 300.0f + 13 * i}, 2.5f),
+                             {255, 255, 255, uint8_t(frame % 5 == 4 && i == 3 ? 90 : 255)}, &owners[i]));
+        return list;
+    };
+    const BatchTarget target{300, 400, {768, 1024}};
+    Gles2Renderer::Output out;
+    out.width = 384;
+    out.height = 512;
+    out.picture = {40, 50, 300, 400};
+    out.around = &around;
+    std::vector<Picture> inPlace, kept;
+    {
+        Gles2Renderer r = make(true);
+        out.keepsContents = true;
+        Picture before;
+        for (int frame = 0; frame < 14; ++frame) {
+            SCOPED_TRACE(frame);
+            ASSERT_TRUE(r.render(frameList(frame), target, out));
+            const Picture now = readOutput(window.api(), 384, 512);
+            if (frame > 0) {
+                // Every pixel that changed lies in what the render said it changed.
+                for (int y = 0; y < 512; ++y)
+                    for (int x = 0; x < 384; ++x) {
+                        if (std::memcmp(now.at(x, y), before.at(x, y), 3) == 0) continue;
+                        bool in = false;
+                        for (const PixelRect& p : r.lastPresented()) in = in || p.contains(float(x), float(y));
+                        ASSERT_TRUE(in) << x << "," << y << " changed outside what was presented";
+                    }
+                EXPECT_LT(r.lastStats().damagedPixels, 300 * 400 / 4);
+            } else {
+                ASSERT_FALSE(r.lastPresented().empty());
+                EXPECT_EQ(r.lastPresented().front(), (PixelRect{0, 0, 384, 512}));
+            }
+            EXPECT_EQ(now.at(5, 5)[0], 200) << "the backdrop";
+            inPlace.push_back(now);
+            before = now;
+        }
+    }
+    {
+        Gles2Renderer r = make(true);
+        out.keepsContents = false;
+        for (int frame = 0; frame < 14; ++frame) {
+            ASSERT_TRUE(r.render(frameList(frame), target, out));
+            kept.push_back(readBack(r));
+        }
+    }
+    for (std::size_t f = 0; f < kept.size(); ++f) {
+        int wrong = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 300; ++x) wrong += std::memcmp(inPlace[f].at(x + 40, y + 50), kept[f].at(x, y), 3) != 0;
+        EXPECT_EQ(wrong, 0) << "frame " << f;
+    }
 }
 
 TEST_F(Gles2RendererTest, ALostContextIsMadeAgainAndTheNextFrameIsWhole) {

@@ -72,8 +72,8 @@ GLuint compile(const GlesApi& gl, GLenum type, const std::string& text, std::str
 }
 
 // Straight to premultiplied alpha, rounded: c * a / 255.
-void premultiply(std::vector<uint8_t>& px) {
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+void premultiply(uint8_t* px, std::size_t n) {
+    for (std::size_t i = 0; i + 3 < n; i += 4) {
         const unsigned a = px[i + 3];
         if (a == 255) continue;
         for (int k = 0; k < 3; ++k) {
@@ -253,18 +253,31 @@ GLuint Gles2Renderer::pageTexture(const TexturePage* page) {
         if (it->second.texture) gl_.DeleteTextures(1, &it->second.texture);
         pages_.erase(it);
     }
+    // A new page comes in: the pages this frame does not draw from go first (a scene left behind
+    // makes room for the one coming in, rather than both being held at once).
+    for (auto old = pages_.begin(); old != pages_.end();) {
+        if (old->second.lastUsed < frameNo_) {
+            if (old->second.texture) gl_.DeleteTextures(1, &old->second.texture);
+            textureKnown_ = false;
+            old = pages_.erase(old);
+        } else {
+            ++old;
+        }
+    }
     PageTexture pt;
     pt.path = page->path;
     pt.lastUsed = frameNo_;
     PagePixels px;
     const bool decoded = !page->path.empty() && decoder_ && decoder_(*page, px);
-    if (!decoded || px.width != page->width || px.height != page->height ||
-        px.rgba.size() != static_cast<std::size_t>(px.width) * static_cast<std::size_t>(px.height) * 4) {
+    if (decoded && !px.rgba && !px.buffer.empty()) px.rgba = px.buffer.data();
+    const std::size_t bytes = static_cast<std::size_t>(std::max(px.width, 0)) * static_cast<std::size_t>(std::max(px.height, 0)) * 4;
+    if (!decoded || px.width != page->width || px.height != page->height || !px.rgba ||
+        (!px.buffer.empty() && px.buffer.size() != bytes)) {
         ENGINE_WARN("cannot draw the page \"%s\"%s", page->path.c_str(),
                     decoded ? " (its size is not the one listed)" : "");
         pt.failed = true;
     } else {
-        premultiply(px.rgba);
+        premultiply(px.rgba, bytes);
         gl_.GenTextures(1, &pt.texture);
         gl_.BindTexture(GL_TEXTURE_2D, pt.texture);
         textureKnown_ = false;
@@ -273,8 +286,8 @@ GLuint Gles2Renderer::pageTexture(const TexturePage* page) {
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, px.width, px.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba.data());
-        pt.bytes = px.rgba.size();
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, px.width, px.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba);
+        pt.bytes = bytes;
         ++pageLoads_;
     }
     const GLuint t = pt.texture;
@@ -519,26 +532,51 @@ Gles2Renderer::LayerKey Gles2Renderer::pickMovers(const DrawList& list, const Da
 
 // ---- render
 
-// What surrounds the picture, then the picture: into the output.
-void Gles2Renderer::present(const DrawList& list, const Output& out) {
+void Gles2Renderer::beginFramePass() {
+    if (inPlace_) beginOutputPass(output_.picture.empty() ? PixelRect{0, 0, outputW_, outputH_} : output_.picture);
+    else beginPass(frame_.framebuffer, target_.width, target_.height);
+}
+
+// The whole output: black, and what is drawn around the picture.
+void Gles2Renderer::drawAround(const Output& out) {
+    beginOutputPass({0, 0, outputW_, outputH_});
+    clearTo(0, 0, 0, 1, nullptr);
+    if (out.around) {
+        const BatchTarget t{outputW_, outputH_, {float(outputW_), float(outputH_)}};
+        drawCommands(out.around->commands().data(), out.around->size(), nullptr, t);
+    }
+}
+
+// What surrounds the picture, then the picture: into the output. With partial redraw and a back
+// buffer that holds a frame of a few presents ago, only what changed since goes into it.
+void Gles2Renderer::present(const DrawList& list, const Output& out, const std::vector<PixelRect>* changed) {
     const PixelRect whole{0, 0, outputW_, outputH_};
     const PixelRect picture = out.picture.empty() ? whole : out.picture;
-    if (!(picture == whole) || out.around) {
-        beginOutputPass(whole);
-        clearTo(0, 0, 0, 1, nullptr);
-        if (out.around) {
-            const BatchTarget t{outputW_, outputH_, {float(outputW_), float(outputH_)}};
-            drawCommands(out.around->commands().data(), out.around->size(), nullptr, t);
-        }
+    const PixelRect all{0, 0, picture.w, picture.h};
+    constexpr std::size_t kKept = 8;
+    const std::size_t age = out.bufferAge > 0 ? std::size_t(out.bufferAge) : 0;
+    if (partial_ && changed && !presentAgain_ && age >= 1 && age - 1 <= presented_.size()) {
+        std::vector<PixelRect>& rects = scratchRects_;
+        rects = *changed;
+        for (std::size_t k = presented_.size() - (age - 1); k < presented_.size(); ++k)
+            rects.insert(rects.end(), presented_[k].begin(), presented_[k].end());
+        DamageTracker::mergeRects(rects);
+        beginOutputPass(picture);
+        for (const PixelRect& r : rects) copyTexture(frame_.texture, &r, false);
+        presented_.push_back(*changed);
+        if (presented_.size() > kKept) presented_.erase(presented_.begin());
+        return;
     }
+    if (!(picture == whole) || out.around) drawAround(out);
     beginOutputPass(picture);
     if (partial_) {
         copyTexture(frame_.texture, nullptr, false);
     } else {
-        const PixelRect inside{0, 0, picture.w, picture.h};
-        clearTo(0, 0, 0, 1, &inside);
-        drawCommands(list.commands().data(), list.size(), &inside);
+        clearTo(0, 0, 0, 1, &all);
+        drawCommands(list.commands().data(), list.size(), &all);
     }
+    // Everything is in this back buffer; the ones before lack it all.
+    presented_.assign(kKept, std::vector<PixelRect>{all});
 }
 
 bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, const Output& output) {
@@ -553,7 +591,14 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
     const int W = target.width, H = target.height;
     if (W <= 0 || H <= 0) return false;
 
-    if (partial_ && (frame_.width != W || frame_.height != H || !frame_.texture)) {
+    presentedRects_.clear();
+    const bool inPlace = partial_ && output.keepsContents;
+    if (inPlace != inPlace_) {
+        inPlace_ = inPlace;
+        frameValid_ = false;
+        dropTarget(frame_);
+    }
+    if (partial_ && !inPlace_ && (frame_.width != W || frame_.height != H || !frame_.texture)) {
         dropLayers();
         dropTarget(frame_);
         frameValid_ = false;
@@ -566,14 +611,18 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
     target_ = target;
     // A new place or size in the output, or new things around it: shown again.
     const int outW = output.width > 0 ? output.width : W, outH = output.height > 0 ? output.height : H;
-    if (outW != outputW_ || outH != outputH_ || !(output.picture == output_.picture) || output.around != output_.around)
+    if (outW != outputW_ || outH != outputH_ || !(output.picture == output_.picture) || output.around != output_.around) {
         presentAgain_ = true;
+        if (inPlace_) frameValid_ = false;   // the frame kept in the output is gone with its old place
+    }
     outputW_ = outW;
     outputH_ = outH;
     output_ = output;
+    const PixelRect wholeOutput{0, 0, outW, outH};
+    const PixelRect picture = output.picture.empty() ? wholeOutput : output.picture;
 
     if (!partial_) {
-        present(list, output);
+        present(list, output, nullptr);
         presentAgain_ = false;
         stats_.redraw = Redraw::Direct;
         stats_.damagedPixels = static_cast<long long>(W) * H;
@@ -588,18 +637,22 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
     if (d.nothing()) {
         evictIdlePages();
         if (!presentAgain_) return false;   // nothing drawn, nothing to present
-        present(list, output);
+        if (inPlace_) presentedRects_.push_back(wholeOutput);   // the output still holds it all
+        else present(list, output, nullptr);
         presentAgain_ = false;
         stats_.presented = true;
         return true;
     }
+    // Kept in the output: what lies around the picture is drawn before a whole frame.
+    if (inPlace_ && d.full && (presentAgain_ || !(picture == wholeOutput) || output.around)) drawAround(output);
     const std::vector<DrawCommand>& cmds = list.commands();
     if (d.full) {
         dropLayers();
         candidate_ = LayerKey{};
-        beginPass(frame_.framebuffer, W, H);
-        clearTo(0, 0, 0, 1, nullptr);
-        drawCommands(cmds.data(), cmds.size(), nullptr);
+        beginFramePass();
+        const PixelRect all{0, 0, W, H};
+        clearTo(0, 0, 0, 1, &all);
+        drawCommands(cmds.data(), cmds.size(), &all);
         stats_.redraw = Redraw::Whole;
         stats_.damagedPixels = static_cast<long long>(W) * H;
     } else {
@@ -643,14 +696,14 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
                 }
             }
             // ... and every damaged rectangle is the layer under, the moving commands, the layer over.
-            beginPass(frame_.framebuffer, W, H);
+            beginFramePass();
             for (const PixelRect& r : d.rects) {
                 copyTexture(below_.texture, &r, false);
                 drawCommands(&cmds[first], last - first + 1, &r);
                 copyTexture(above_.texture, &r, true);
             }
         } else {
-            beginPass(frame_.framebuffer, W, H);
+            beginFramePass();
             for (const PixelRect& r : d.rects) {
                 clearTo(0, 0, 0, 1, &r);
                 drawCommands(cmds.data(), cmds.size(), &r);
@@ -660,8 +713,18 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
         stats_.damagedPixels = d.area();
     }
     frameValid_ = true;
-    // Present: the kept frame copied to the output.
-    present(list, output);
+    if (inPlace_) {
+        // Already in the output: the screen needs only what changed.
+        if (presentAgain_ || d.full) {
+            presentedRects_.push_back(wholeOutput);   // drawn whole: around the picture too
+        } else {
+            for (const PixelRect& r : d.rects) presentedRects_.push_back({r.x + picture.x, r.y + picture.y, r.w, r.h});
+        }
+    } else {
+        // Present: the kept frame copied to the output.
+        const std::vector<PixelRect> wholeFrame{PixelRect{0, 0, W, H}};
+        present(list, output, d.full ? &wholeFrame : &d.rects);
+    }
     presentAgain_ = false;
     stats_.presented = true;
     evictIdlePages();
@@ -674,7 +737,9 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
 bool Gles2Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     if (!ready_) return false;
     GLuint fb = 0;
-    if (partial_ && frameValid_) fb = frame_.framebuffer;
+    const bool fromOutput = inPlace_ || !partial_;
+    if (inPlace_ && frameValid_) fb = static_cast<GLuint>(defaultFramebuffer_);
+    else if (partial_ && !inPlace_ && frameValid_) fb = frame_.framebuffer;
     else if (!partial_ && directValid_) fb = static_cast<GLuint>(defaultFramebuffer_);
     else return false;
     width = target_.width;
@@ -683,7 +748,7 @@ bool Gles2Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& heig
     gl_.BindFramebuffer(GL_FRAMEBUFFER, fb);
     gl_.PixelStorei(GL_PACK_ALIGNMENT, 4);
     int x = 0, y = 0;
-    if (!partial_ && !output_.picture.empty()) {
+    if (fromOutput && !output_.picture.empty()) {
         x = output_.picture.x;
         y = outputH_ - output_.picture.bottom();
     }

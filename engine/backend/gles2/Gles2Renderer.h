@@ -25,9 +25,12 @@
 // layers go when the list changes shape (commands come, go or change order) or the frame is
 // redrawn whole.
 //
+// Presenting copies only what changed when the window system says its back buffer still holds an
+// earlier frame (Output::bufferAge); otherwise the whole picture and what is around it.
+//
 // Pages are decoded (through the PageDecoder) and uploaded when a command first draws from them,
-// and freed once no command of the frame has used them for Options::pageIdleFrames frames, so the
-// pages of a scene left behind do not stay.
+// and freed once no command of the frame has used them for Options::pageIdleFrames frames, or at
+// once when a new page comes in, so the pages of a scene left behind make room for the next.
 //
 // Losing the context (browsers and Android do this): contextLost() forgets every GL object
 // without deleting it; the next render makes the program, the buffers and the frame's textures
@@ -39,6 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,11 +56,15 @@ namespace engine {
 
 struct TexturePage;
 
-// A page's pixels: straight (not premultiplied) RGBA, 8 bits a channel, rows from the top.
+// A page's pixels: straight (not premultiplied) RGBA, 8 bits a channel, rows from the top, tightly
+// packed (width * height * 4 bytes at `rgba`, which the renderer may change in place). `keep` holds
+// whatever owns them (the decoder's own image, or `buffer`) until the renderer has uploaded them.
 struct PagePixels {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgba;
+    uint8_t* rgba = nullptr;
+    std::shared_ptr<void> keep;
+    std::vector<uint8_t> buffer;   // for decoders that have no image of their own to lend
 };
 // Decodes a page's PNG into `out`; false when it cannot be read.
 using PageDecoder = std::function<bool(const TexturePage& page, PagePixels& out)>;
@@ -85,6 +93,14 @@ public:
         int width = 0, height = 0;          // 0 x 0: the frame's own size
         PixelRect picture;                  // empty: the whole output
         const DrawList* around = nullptr;   // nullptr: black around the picture
+        // How many presents ago the output's back buffer was last drawn (the window system's
+        // buffer age): with 1 it still holds the last frame, and only what changed since is copied
+        // into it. 0: unknown, everything is drawn.
+        int bufferAge = 0;
+        // The output keeps what is drawn into it from one present to the next (it is presented by
+        // copying parts of it to the screen, never swapped): the frame is kept in it, with no
+        // texture of its own, and only what changed is drawn; lastPresented() says where.
+        bool keepsContents = false;
     };
 
     // Draws the frame of target.width x target.height pixels and shows it in the output. True when
@@ -95,6 +111,9 @@ public:
     // The output's pixels were lost (the window was uncovered, or what was presented was thrown
     // away): the next render presents the kept frame again even when nothing changed.
     void presentAgain() { presentAgain_ = true; }
+    // With Output::keepsContents: the rectangles of the output (pixels, origin top left) the last
+    // render changed, which are all the screen needs of it.
+    const std::vector<PixelRect>& lastPresented() const { return presentedRects_; }
 
     // The GL context and everything in it are gone; nothing is deleted. The next render makes it
     // all again and draws the whole frame.
@@ -169,9 +188,12 @@ private:
     void evictIdlePages();
 
     void beginPass(GLuint framebuffer, int w, int h);
+    // The pass that draws the kept frame: its texture, or the output itself when it keeps contents.
+    void beginFramePass();
+    void drawAround(const Output& out);
     // A pass into the output, drawing into `area` (output pixels, origin top left).
     void beginOutputPass(const PixelRect& area);
-    void present(const DrawList& list, const Output& out);
+    void present(const DrawList& list, const Output& out, const std::vector<PixelRect>* changed);
     void drawBatches(const Batches& b, const PixelRect* scissor);
     void drawCommands(const DrawCommand* cmds, std::size_t n, const PixelRect* only);
     void drawCommands(const DrawCommand* cmds, std::size_t n, const PixelRect* only, const BatchTarget& target);
@@ -218,6 +240,11 @@ private:
     Output output_;                // where the last frame was shown
     int outputW_ = 0, outputH_ = 0;
     bool presentAgain_ = false;
+    // What each of the last presents changed in the picture (newest last): what a back buffer of
+    // some age lacks.
+    std::vector<std::vector<PixelRect>> presented_;
+    bool inPlace_ = false;                    // the frame is kept in the output (keepsContents)
+    std::vector<PixelRect> presentedRects_;   // what the last render changed in the output
 
     // The pass being drawn: its rectangle in its framebuffer (origin top left) and the
     // framebuffer's height (GL counts rows from the bottom).

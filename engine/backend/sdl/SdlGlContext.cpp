@@ -4,7 +4,13 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "engine/core/TexturePage.h"
 
@@ -55,7 +61,67 @@ bool SdlGlContext::tryCreate(Kind kind) {
         return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
     };
     description_ = str(GL_VERSION) + ", " + str(GL_RENDERER);
+    findAgeQuery();
     return true;
+}
+
+// The window system's functions come from its library as SDL loaded it: GLX's lookup hands out a
+// pointer for any name, whether the function exists or not.
+void SdlGlContext::findAgeQuery() {
+    glxDisplay_ = nullptr;
+    glxDrawable_ = nullptr;
+    glxQuery_ = nullptr;
+    eglDisplay_ = nullptr;
+    eglSurface_ = nullptr;
+    eglQuery_ = nullptr;
+    void* glx = dlopen("libGL.so.1", RTLD_NOLOAD | RTLD_LAZY);
+    if (!glx) glx = dlopen("libGLX.so.0", RTLD_NOLOAD | RTLD_LAZY);
+    void* egl = dlopen("libEGL.so.1", RTLD_NOLOAD | RTLD_LAZY);
+    auto sym = [](void* lib, const char* name) { return lib ? dlsym(lib, name) : nullptr; };
+    auto glxContext = reinterpret_cast<void* (*)()>(sym(glx, "glXGetCurrentContext"));
+    auto eglContext = reinterpret_cast<void* (*)()>(sym(egl, "eglGetCurrentContext"));
+    if (glxContext && glxContext()) {
+        auto display = reinterpret_cast<void* (*)()>(sym(glx, "glXGetCurrentDisplay"));
+        auto drawable = reinterpret_cast<unsigned long (*)()>(sym(glx, "glXGetCurrentDrawable"));
+        auto query = reinterpret_cast<void (*)(void*, unsigned long, int, unsigned int*)>(sym(glx, "glXQueryDrawable"));
+        auto extensions = reinterpret_cast<const char* (*)(void*, int)>(sym(glx, "glXQueryExtensionsString"));
+        if (!display || !drawable || !extensions || !display()) return;
+        const char* ext = extensions(display(), 0);
+        glxDisplay_ = display;
+        glxDrawable_ = drawable;
+        if (ext && std::strstr(ext, "GLX_EXT_buffer_age") && query) glxQuery_ = query;
+        return;
+    }
+    if (eglContext && eglContext()) {
+        auto display = reinterpret_cast<void* (*)()>(sym(egl, "eglGetCurrentDisplay"));
+        auto surface = reinterpret_cast<void* (*)(int)>(sym(egl, "eglGetCurrentSurface"));
+        auto query = reinterpret_cast<unsigned (*)(void*, void*, int, int*)>(sym(egl, "eglQuerySurface"));
+        auto extensions = reinterpret_cast<const char* (*)(void*, int)>(sym(egl, "eglQueryString"));
+        constexpr int kEglExtensions = 0x3055;
+        if (!display || !surface || !query || !extensions || !display()) return;
+        const char* ext = extensions(display(), kEglExtensions);
+        if (ext && std::strstr(ext, "EGL_EXT_buffer_age")) {
+            eglDisplay_ = display;
+            eglSurface_ = surface;
+            eglQuery_ = query;
+        }
+    }
+}
+
+int SdlGlContext::bufferAge() const {
+    if (!context_) return 0;
+    constexpr int kGlxBackBufferAge = 0x20F4, kEglBufferAge = 0x313D, kEglDraw = 0x3059;
+    if (glxQuery_) {
+        unsigned int age = 0;
+        glxQuery_(glxDisplay_(), glxDrawable_(), kGlxBackBufferAge, &age);
+        return age <= 16 ? int(age) : 0;
+    }
+    if (eglQuery_) {
+        int age = 0;
+        if (!eglQuery_(eglDisplay_(), eglSurface_(kEglDraw), kEglBufferAge, &age)) return 0;
+        return age >= 0 && age <= 16 ? age : 0;
+    }
+    return 0;
 }
 
 bool SdlGlContext::create(SDL_Window* window, bool desktopOnly) {
@@ -77,6 +143,8 @@ bool SdlGlContext::create(SDL_Window* window, bool desktopOnly) {
 void SdlGlContext::destroy() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     context_ = nullptr;
+    glxQuery_ = nullptr;
+    eglQuery_ = nullptr;
     kind_ = Kind::None;
     api_ = GlesApi{};
 }
@@ -94,6 +162,7 @@ void SdlGlContext::swap() {
     if (context_) SDL_GL_SwapWindow(window_);
 }
 
+
 bool SdlGlContext::setSwapInterval(int interval) { return context_ && SDL_GL_SetSwapInterval(interval) == 0; }
 
 void SdlGlContext::drawableSize(int& w, int& h) const {
@@ -102,20 +171,35 @@ void SdlGlContext::drawableSize(int& w, int& h) const {
 }
 
 PageDecoder sdlPageDecoder() {
+#ifdef __GLIBC__
+    // Pages are decoded into blocks of several megabytes that live for one upload: mapped and
+    // unmapped each time, rather than kept in the heap after they are freed (glibc raises its
+    // threshold for that after the first such block, and the process keeps their memory).
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0; }();
+    (void)once;
+#endif
     return [](const TexturePage& page, PagePixels& out) {
         SDL_RWops* rw = SDL_RWFromFile(page.path.c_str(), "rb");
         // PNG only: the decoder is chosen here, never by what the file's name or content claims.
         SDL_Surface* s = rw ? IMG_LoadPNG_RW(rw) : nullptr;
         if (rw) SDL_RWclose(rw);
         if (!s) return false;
+        decodedImageBytesCounter() += static_cast<unsigned long long>(s->pitch) * static_cast<unsigned long long>(s->h);
+        // Lent as it is when it is already tightly packed RGBA (what PNGs with alpha decode to).
+        if (s->format->format != SDL_PIXELFORMAT_RGBA32 || s->pitch != s->w * 4) {
+            SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+            SDL_FreeSurface(s);
+            s = rgba;
+            if (!s || s->pitch != s->w * 4) {
+                if (s) SDL_FreeSurface(s);
+                return false;
+            }
+        }
         out.width = s->w;
         out.height = s->h;
-        out.rgba.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4);
-        const int ok = SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGBA32,
-                                         out.rgba.data(), s->w * 4);
-        decodedImageBytesCounter() += static_cast<unsigned long long>(s->pitch) * static_cast<unsigned long long>(s->h);
-        SDL_FreeSurface(s);
-        return ok == 0;
+        out.rgba = static_cast<uint8_t*>(s->pixels);
+        out.keep = std::shared_ptr<void>(s, [](void* p) { SDL_FreeSurface(static_cast<SDL_Surface*>(p)); });
+        return true;
     };
 }
 

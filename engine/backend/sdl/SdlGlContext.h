@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/backend/gles2/GlesApi.h"
 #include "engine/backend/gles2/Gles2Renderer.h"
@@ -43,6 +44,10 @@ public:
     const std::string& description() const { return description_; }
     const std::string& error() const { return error_; }
     void swap();
+    // How many presents ago the back buffer was drawn (GLX or EGL buffer age): 1 means it holds the
+    // last frame presented. 0 when unknown or undefined (the driver does not say, or it was lost).
+    int bufferAge() const;
+
     // Vsync on (1) or off (0); false when the driver does not let it be set.
     bool setSwapInterval(int interval);
     // The window's drawable size in pixels.
@@ -50,6 +55,7 @@ public:
 
 private:
     bool tryCreate(Kind kind);
+    void findAgeQuery();
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
@@ -57,6 +63,13 @@ private:
     GlesApi api_;
     std::string description_;
     std::string error_;
+    // The window system that made the context (GLX or EGL): its buffer-age query, if it has one.
+    void* (*glxDisplay_)() = nullptr;
+    unsigned long (*glxDrawable_)() = nullptr;
+    void (*glxQuery_)(void*, unsigned long, int, unsigned int*) = nullptr;
+    void* (*eglDisplay_)() = nullptr;
+    void* (*eglSurface_)(int) = nullptr;
+    unsigned (*eglQuery_)(void*, void*, int, int*) = nullptr;
 };
 
 // Decodes pages with SDL_image (PNG only, whatever the file claims); counts the bytes it decodes in

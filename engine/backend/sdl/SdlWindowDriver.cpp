@@ -374,6 +374,7 @@ bool SdlWindowDriver::drawFrame(const DrawList& list) {
         out.height = drawH_;
         out.picture = picture_;
         out.around = bands ? &backdrop_ : nullptr;
+        out.bufferAge = gl_.bufferAge();
         const bool presented = gles_->render(list, target, out);
         const Gles2Renderer::Stats& st = gles_->lastStats();
         gLastFrame = {true, presented, st.drawCalls, st.textureSwitches, st.quads};
