@@ -9,6 +9,7 @@
 #include "core/CommanBridge.h"
 #include "core/GameApplication.h"
 #include "core/Globals.h"
+#include "core/HostActivity.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
@@ -82,10 +83,11 @@ bool Main_Screen::init() {
     overlay->runAction(RepeatForever::create(Animate::create({"play2.png", "play3.png"}, 0.5f)));
 
     // The three controls hide off screen until the entrance: play below, more apps to the right,
-    // the music switch to the left.
-    play_button->runAction(Sequence::create({MoveBy::create(0, {0, -1000 * POSY()})}));
-    more_button->runAction(Sequence::create({MoveBy::create(0, {500 * POSX(), 0})}));
-    sound_button->runAction(Sequence::create({MoveBy::create(0, {-500 * POSX(), 0})}));
+    // the music switch to the left. They move there now, not at the first step of the actions: the
+    // splash hands over without a fade, so the screen's first frame is seen.
+    play_button->setPosition(play_button->getPosition() + Vec2{0, -1000 * POSY()});
+    more_button->setPosition(more_button->getPosition() + Vec2{500 * POSX(), 0});
+    sound_button->setPosition(sound_button->getPosition() + Vec2{-500 * POSX(), 0});
 
     sparkle = addStoppedSparkle(this, 365, 555, 100);
     if (sparkle) sparkle->setGlobalZOrder(100);
@@ -109,7 +111,11 @@ void Main_Screen::title_Sound() { playEffect(kTitleJingle); }
 
 void Main_Screen::touch_true() { touch_locked = false; }
 
-void Main_Screen::openLink() { Platform::shared().openUrl(kMoreAppsUrl); }
+void Main_Screen::openLink() {
+    // The address is the host's: a release points it at its own page; none configured opens nothing.
+    const std::string& url = Host::links().moreApps;
+    if (!url.empty()) Platform::shared().openUrl(url);
+}
 
 void Main_Screen::home_Effect() { replaceScene(Level_Screen::createScene(), 1.0f); }
 
@@ -147,7 +153,7 @@ void Main_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
             sparkle->setPosition(play_button->getPosition());
             sparkle->resetSystem();
         }
-        scheduleOnce([this] { home_Effect(); }, 0.8f, "home_Effect");
+        scheduleMove(this, "home_Effect", 0.8f, [this] { home_Effect(); });
         play_button->runAction(pressPulse());
     } else if (more_button->getBoundingBox().containsPoint(p)) {
         touch_locked = true;
