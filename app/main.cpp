@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -26,6 +25,7 @@
 #include "core/GameApplication.h"
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Audio.h"
+#include "engine/core/FileWrite.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -215,13 +215,9 @@ volatile std::sig_atomic_t stateDumpAsked = 0;
 // The dump goes to FILE.tmp first and is then renamed, so a reader never sees half a file.
 void writeStateFile(const std::string& path) {
     const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << dumpState().dump() << "\n";
-        if (!out) {
-            std::cerr << "veltroma: cannot write the state dump to '" << tmp << "'\n";
-            return;
-        }
+    if (std::string why; !engine::writeWholeFile(tmp, dumpState().dump() + "\n", &why)) {
+        std::cerr << "veltroma: cannot write the state dump to '" << tmp << "': " << why << "\n";
+        return;
     }
     std::error_code ec;
     std::filesystem::rename(tmp, path, ec);

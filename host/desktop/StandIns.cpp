@@ -91,9 +91,14 @@ void GatedUrlOpener::open(const std::string& url) {
 // ---------------------------------------------------------------- captures without the host
 
 bool SceneOnlyCapturer::capture(const engine::DrawList&, const std::string& path) {
-    if (!inner_) return false;
+    if (!inner_) {
+        if (failed_) failed_();
+        return false;
+    }
     engine::Stage& stage = engine::Stage::shared();
     engine::DrawList scene;
     if (engine::Scene* running = stage.getRunningScene()) stage.buildDrawList(running, scene);
-    return inner_->capture(scene, path);
+    const bool ok = inner_->capture(scene, path);
+    if (!ok && failed_) failed_();
+    return ok;
 }

@@ -85,14 +85,19 @@ private:
 
 // Screen captures show the game only: the host's banner, spinner and dialogs stand outside the game's
 // picture (as a phone's host views stand outside its GL surface), so the capture is drawn again from
-// the running scene alone and handed to the inner capturer.
+// the running scene alone and handed to the inner capturer. A capture that fails (a full disk) is
+// told to `failed`, so the host can say the picture could not be saved: the game itself then asks
+// for no share sheet.
 class SceneOnlyCapturer : public engine::FrameCapturer {
 public:
-    explicit SceneOnlyCapturer(std::unique_ptr<engine::FrameCapturer> inner) : inner_(std::move(inner)) {}
+    explicit SceneOnlyCapturer(std::unique_ptr<engine::FrameCapturer> inner, std::function<void()> failed = {})
+        : inner_(std::move(inner)), failed_(std::move(failed)) {}
     bool capture(const engine::DrawList& list, const std::string& path) override;
     engine::FrameCapturer* inner() const { return inner_.get(); }
     std::unique_ptr<engine::FrameCapturer> takeInner() { return std::move(inner_); }
+    void setFailed(std::function<void()> failed) { failed_ = std::move(failed); }
 
 private:
     std::unique_ptr<engine::FrameCapturer> inner_;
+    std::function<void()> failed_;
 };

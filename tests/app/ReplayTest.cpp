@@ -321,11 +321,14 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
-// Runs veltroma in `dir` with the arguments; returns the exit status, stderr in `err`.
-int runVeltroma(const fs::path& dir, const std::string& args, std::string* err = nullptr) {
+// Runs veltroma in `dir` with the arguments; returns the exit status, stderr in `err`. `shellSetup`
+// runs in the shell first (e.g. "ulimit -f 16").
+int runVeltroma(const fs::path& dir, const std::string& args, std::string* err = nullptr,
+                const std::string& shellSetup = "") {
     fs::path errFile = dir / "stderr.txt";
-    std::string cmd = "cd " + quoted(dir.string()) + " && " + quoted(exePath().string()) + " " + args + " >" +
-                      quoted((dir / "stdout.txt").string()) + " 2>" + quoted(errFile.string());
+    std::string cmd = "cd " + quoted(dir.string()) + " && " + (shellSetup.empty() ? "" : shellSetup + " && ") +
+                      quoted(exePath().string()) + " " + args + " >" + quoted((dir / "stdout.txt").string()) +
+                      " 2>" + quoted(errFile.string());
     int rc = std::system(cmd.c_str());
     if (err) *err = readFile(errFile);
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -501,6 +504,30 @@ TEST_F(Executable, ScreenshotCommandWritesTheFrame) {
     EXPECT_TRUE(engine::ImageCache::readPngSize((dir_ / "splash shot.png").string(), w, hgt));
     EXPECT_EQ(w, 768);
     EXPECT_EQ(hgt, 1024);
+}
+
+// A picture or a dump that cannot be written whole stops the script at its line with status 1.
+TEST_F(Executable, AFullDiskStopsTheScriptAtItsLine) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    for (const std::string command : {"screenshot", "dump"}) {
+        std::ofstream(dir_ / "s.txt", std::ios::trunc) << "wait 1\n" << command << " /dev/full\nwait 1\n";
+        std::string err;
+        EXPECT_EQ(runVeltroma(dir_, "--headless --replay s.txt", &err), 1) << command << ": " << err;
+        EXPECT_NE(err.find("line 2: cannot write the " + command + " to '/dev/full'"), std::string::npos) << err;
+    }
+}
+
+// The demo on a disk that fills up says so and fails; it never prints the path of a picture that
+// was not written whole, and leaves none behind.
+TEST_F(Executable, DemoOnAFullDiskFailsLoudly) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    std::string err;
+    // Files of this process may not grow beyond 16 blocks of 512 bytes; SIGXFSZ ignored, so a
+    // write past the limit fails (EFBIG) as one on a full disk does (ENOSPC).
+    EXPECT_EQ(runVeltroma(dir_, "--headless --demo --out pics", &err, "trap '' XFSZ && ulimit -f 16"), 1) << err;
+    EXPECT_NE(err.find("could not be written"), std::string::npos) << err;
+    EXPECT_EQ(readFile(dir_ / "stdout.txt"), "");
+    for (const auto& e : fs::directory_iterator(dir_ / "pics")) ADD_FAILURE() << "left behind: " << e.path();
 }
 
 }  // namespace

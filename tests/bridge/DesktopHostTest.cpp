@@ -36,6 +36,7 @@
 #include "host/desktop/SharedPictures.h"
 #include "host/desktop/StandIns.h"
 #include "playareas/PlayArea_1.h"
+#include "support/FullDisk.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
 
@@ -581,6 +582,42 @@ TEST_F(DesktopHostTest, ShareFromTheSettingsPanel) {
     ASSERT_TRUE(engine::ImageCache::readPngSize(saved, w, ht));
     EXPECT_EQ(w, 768);
     EXPECT_EQ(ht, 1024);
+}
+
+// A share with the data folder on a full disk: the capture fails, so there is no share sheet and
+// nothing in the pictures folder; the card says the picture could not be saved, the panel comes
+// back and the next share can run.
+TEST_F(DesktopHostTest, ShareOnAFullDiskSaysItCouldNotSave) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    install();
+    h.start<PlayArea_1>();
+    bridge()->loadPlugins();
+    h.wait(1.5);
+    ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
+    h.wait(0.7);
+    {
+        FullDisk disk(16 * 1024);
+        if (!disk.ok()) GTEST_SKIP() << "the file-size limit cannot be set here";
+        ASSERT_TRUE(scenario::tapNode(h, "share_button"));
+        h.frames(2);
+    }
+    EXPECT_EQ(desktop_host::openDialog(), "failed");
+    EXPECT_FALSE(desktop_host::spinnerShown());
+    EXPECT_EQ(h.calls().count("host", "sharePhoto"), 0u);
+    EXPECT_FALSE(isShareRunning);
+    EXPECT_TRUE(desktop_host::lastSavedPicture().empty());
+    EXPECT_FALSE(fs::exists(fs::path(h.dataDir()) / "Saved_Image.png")) << "a cut-short picture is left behind";
+    EXPECT_FALSE(fs::exists(options.picturesDir) && !fs::is_empty(options.picturesDir));
+    ASSERT_NE(h.find("setting_panel"), nullptr);
+    EXPECT_TRUE(h.find("setting_panel")->isVisible());
+
+    // Once the card is gone and the disk has room again, the next share is saved.
+    h.wait(2.1);
+    EXPECT_EQ(desktop_host::openDialog(), "");
+    ASSERT_TRUE(scenario::tapNode(h, "share_button"));
+    h.frames(2);
+    EXPECT_EQ(desktop_host::openDialog(), "saved");
+    EXPECT_FALSE(desktop_host::lastSavedPicture().empty());
 }
 
 // Records what a capture would draw, and writes a picture so the share goes on.
