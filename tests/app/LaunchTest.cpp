@@ -1,9 +1,15 @@
 // Launch on different stores, the two audio switches, background and foreground.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
 #include "core/GameApplication.h"
 #include "core/Globals.h"
 #include "engine/core/Stage.h"
+#include "support/FullDisk.h"
 #include "support/GameHarness.h"
 
 namespace {
@@ -54,8 +60,41 @@ TEST(Launch, EveryStoreWriteIsFlushed) {
     GameHarness h;
     int before = h.store().flushCount();
     h.launch();
-    // AdScaleRatio, the four first-launch keys, then the two switches (each write flushed).
-    EXPECT_EQ(h.store().flushCount() - before, 7);
+    // AdScaleRatio, the four first-launch keys in one write, then the two switches.
+    EXPECT_EQ(h.store().flushCount() - before, 4);
+}
+
+// A first launch on a disk that has room for a store of two keys only (a tiny tmpfs): the next
+// launch, on a disk with room, plays with the music and the sound on and keeps them on.
+TEST(Launch, AFirstLaunchOnADiskThatFillsUpLeavesTheSwitchesOn) {
+    if (!FullDisk(1 << 20).ok()) GTEST_SKIP() << "the file-size limit cannot be set here";
+    char pattern[] = "/tmp/veltroma-launch-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    SessionOptions o;
+    o.dataDir = dir;
+    o.assetsDir = VELTROMA_TEST_ASSETS;
+    o.quiet = true;
+    const std::size_t room =
+        engine::Store::serialize({{kAdScaleRatio, 1.0f}, {kIsGameLaunchFirstTime, true}}).size();
+    {
+        GameSession first(o);
+        FullDisk disk(room);
+        first.launch();
+    }
+    {
+        GameSession again(o);
+        again.launch();
+        EXPECT_TRUE(isMusicOn);
+        EXPECT_TRUE(isSoundOn);
+        EXPECT_FLOAT_EQ(engine::AudioEngine::shared().getBackgroundMusicVolume(), 0.1f);
+        EXPECT_FLOAT_EQ(engine::AudioEngine::shared().getEffectsVolume(), 1.0f);
+        engine::Store::shared().open(dir);   // what is on disk
+        EXPECT_TRUE(engine::Store::shared().getBool(kIsMusicOn));
+        EXPECT_TRUE(engine::Store::shared().getBool(kIsSoundOn));
+        EXPECT_TRUE(engine::Store::shared().getBool(kIsGameLaunchFirstTime));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Launch, ViewFrameRateDesignSizeAndGlAttributes) {
@@ -111,7 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         StoredRun{"banner_left_over", {true, true, true, 0, 0.914f}, true, true, 0.1f, 1.0f, 0},
         // A store that lost the first-launch flag is a first launch again: the switches come back on
         // and the review state is set to 0 even after a rating.
-        StoredRun{"wiped_flag", {std::nullopt, false, false, 1, 0.914f}, true, true, 0.1f, 1.0f, 0}),
+        StoredRun{"wiped_flag", {std::nullopt, false, false, 1, 0.914f}, true, true, 0.1f, 1.0f, 0},
+        // What a first launch cut short left (the flag written, the switches not yet): a switch
+        // that was never written is on, as a first launch would have made it.
+        StoredRun{"first_launch_cut_short", {true, std::nullopt, std::nullopt, std::nullopt, 1.0f}, true, true, 0.1f,
+                  1.0f, 0},
+        StoredRun{"sound_never_written", {true, false, std::nullopt, 0, 1.0f}, false, true, 0.0f, 1.0f, 0}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Launch, StoreWithMusicOffStillPlaysTheTitleMusicSilently) {
