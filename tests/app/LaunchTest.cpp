@@ -2,14 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/GameApplication.h"
 #include "core/Globals.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "support/FullDisk.h"
+#include "support/OrdinaryUser.h"
 #include "support/GameHarness.h"
 
 namespace {
@@ -94,6 +99,44 @@ TEST(Launch, AFirstLaunchOnADiskThatFillsUpLeavesTheSwitchesOn) {
         EXPECT_TRUE(engine::Store::shared().getBool(kIsSoundOn));
         EXPECT_TRUE(engine::Store::shared().getBool(kIsGameLaunchFirstTime));
     }
+    std::filesystem::remove_all(dir);
+}
+
+// A store that is there but cannot be read (mode 000, as an ordinary user): the game plays with
+// the default settings, says so once, and writes nothing over the file or beside it.
+TEST(Launch, AStoreThatCannotBeReadIsLeftAlone) {
+    char pattern[] = "/tmp/veltroma-unreadable-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::string stored = engine::Store::serialize(
+        {{kIsGameLaunchFirstTime, true}, {kIsMusicOn, false}, {kIsSoundOn, true}, {kIsReviewCancle, 1}});
+    const std::string file = (dir / "store.dat").string();
+    { std::ofstream(file, std::ios::binary) << stored; }
+    ::chmod(file.c_str(), 0);
+    ASSERT_TRUE(ordinary_user::handOver(dir.c_str()) && ordinary_user::handOver(file.c_str()));
+    const int status = ordinary_user::run([&] {
+        SessionOptions o;
+        o.dataDir = dir.string();
+        o.assetsDir = VELTROMA_TEST_ASSETS;
+        o.quiet = true;
+        GameSession s(o);
+        s.launch();
+        s.wait(3.0);   // the splash, its plugins, the title screen
+        GameApplication::setMusicStatus(0.0f);
+        int bad = 0;
+        if (s.sceneName() != "Main_Screen") bad |= 1;
+        if (engine::Log::instance().warningCount() != 1) bad |= 2;
+        if (engine::Log::instance().lastWarning().find("cannot be read") == std::string::npos) bad |= 4;
+        if (isMusicOn || !isSoundOn) bad |= 8;   // the defaults, then the player's own switch
+        return bad;
+    });
+    if (status == ordinary_user::kCannot) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(status, 0) << "failed checks (bits): " << status;
+    ::chmod(file.c_str(), 0600);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename(), "store.dat") << "written beside it";
     std::filesystem::remove_all(dir);
 }
 
