@@ -26,6 +26,7 @@
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Audio.h"
 #include "engine/core/FileWrite.h"
+#include "engine/core/FolderLock.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -148,6 +149,17 @@ void printFirstFrame() {
     std::fflush(stdout);
 }
 
+// One game at a time on a data folder: two would write over each other's settings.
+constexpr const char* kDataFolderLock = "veltroma.lock";
+
+// Takes the data folder for this run; false (and the reason said) when another game has it.
+bool lockDataFolder(engine::FolderLock& lock, const std::string& dataDir) {
+    if (lock.acquire(dataDir, kDataFolderLock) != engine::FolderLock::Result::Busy) return true;
+    std::cerr << "veltroma: the game is already running (its data folder " << dataDir
+              << " is in use); close it before starting another\n";
+    return false;
+}
+
 // The native entry point's one line, written before the application object is made.
 void entryPointLine() { ENGINE_TRACE("main: native entry point, creating the application"); }
 
@@ -179,6 +191,8 @@ int runHeadless(const Options& o) {
         }
     }
 
+    engine::FolderLock lock;   // a run in a fresh temporary folder needs none
+    if (!o.dataDir.empty() && !lockDataFolder(lock, o.dataDir)) return 1;
     SessionOptions so;
     so.dataDir = o.dataDir;
     so.assetsDir = engine::findAssetsDir();
@@ -225,13 +239,15 @@ void writeStateFile(const std::string& path) {
 }
 
 int runWindowed(const Options& o) {
+    const std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir() : o.dataDir;
+    engine::FolderLock lock;
+    if (!lockDataFolder(lock, dataDir)) return 1;   // before anything is brought up
     std::string assets = engine::findAssetsDir();
     if (assets.empty()) std::cerr << "veltroma: warning: no assets folder found; images are empty\n";
     auto& log = engine::Log::instance();
     log.setVerbose(o.verbose);
     engine::ImageCache::shared().setSearchPaths({assets});
     engine::AudioEngine::shared().setSearchPath(assets);
-    std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir() : o.dataDir;
     engine::Store::shared().open(dataDir);
     engine::Stage::shared().setWritablePath(dataDir);
     engine::Random::shared().seed(o.seedGiven ? o.seed : std::random_device{}());

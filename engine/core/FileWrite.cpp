@@ -1,4 +1,4 @@
-// FileWrite.cpp - writeWholeFile: unbuffered writes, each checked, then a checked close.
+// FileWrite.cpp - writeWholeFile: unbuffered writes, each checked, then a checked close; makeFolders.
 #include "engine/core/FileWrite.h"
 
 #include <fcntl.h>
@@ -34,6 +34,16 @@ bool writeWholeFile(const std::string& path, std::string_view data, std::string*
     if (err == 0) return true;
     if (regular) ::unlink(path.c_str());
     return fail(err);
+}
+
+bool makeFolders(const std::string& dir) {
+    if (dir.empty()) return false;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    const std::size_t slash = dir.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(dir.substr(0, slash))) return false;
+    if (::mkdir(dir.c_str(), 0700) == 0) return true;
+    return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace engine

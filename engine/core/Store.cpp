@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/core/FileWrite.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -153,19 +154,6 @@ bool fsyncDir(const std::string& dir) {
     bool ok = ::fsync(fd) == 0 || errno == EINVAL;
     ::close(fd);
     return ok;
-}
-
-// mkdir -p, new folders private to the user.
-bool makeDirs(const std::string& dir) {
-    if (dir.empty()) return false;
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    std::size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) {
-        if (!makeDirs(dir.substr(0, slash))) return false;
-    }
-    if (::mkdir(dir.c_str(), 0700) == 0) return true;
-    return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string envOrEmpty(const char* name) {
@@ -300,7 +288,7 @@ bool Store::flush() {
 
     std::string text = serialize(values_);
     if (text.size() > kMaxFileSize) return fail("write", filePath() + " (too many values)", EFBIG);
-    if (!makeDirs(dir_)) return fail("create the folder", dir_, errno);
+    if (!makeFolders(dir_)) return fail("create the folder", dir_, errno);
 
     const std::string mainPath = filePath();
     const std::string tmpPath = tempName(mainPath + ".tmp");

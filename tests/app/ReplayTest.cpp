@@ -10,6 +10,7 @@
 #include "app/runner/ReplayScript.h"
 #include "core/Globals.h"
 #include "core/Plugins.h"
+#include "engine/core/FolderLock.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Stage.h"
 #include "support/GameHarness.h"
@@ -528,6 +529,31 @@ TEST_F(Executable, DemoOnAFullDiskFailsLoudly) {
     EXPECT_NE(err.find("could not be written"), std::string::npos) << err;
     EXPECT_EQ(readFile(dir_ / "stdout.txt"), "");
     for (const auto& e : fs::directory_iterator(dir_ / "pics")) ADD_FAILURE() << "left behind: " << e.path();
+}
+
+// While a game holds its data folder, another one on the same folder says the game is already
+// running and exits 1 before it brings anything up, windowed or headless; a run with a folder of
+// its own is not concerned.
+TEST_F(Executable, ASecondGameOnTheSameDataFolderSaysItIsAlreadyRunning) {
+    const fs::path data = dir_ / "data";
+    engine::FolderLock running;
+    ASSERT_EQ(running.acquire(data.string(), "veltroma.lock"), engine::FolderLock::Result::Locked);
+    std::ofstream(dir_ / "s.txt") << "wait 1\ndump d.json\n";
+    std::string err;
+    EXPECT_EQ(runVeltroma(dir_, "--headless --replay s.txt --data-dir " + quoted(data.string()), &err), 1);
+    EXPECT_NE(err.find("already running"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir_ / "d.json"));
+    // Windowed: the display is never opened (there is none at this address anyway).
+    EXPECT_EQ(runVeltroma(dir_, "--data-dir " + quoted(data.string()), &err,
+                          "export DISPLAY=:31999 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy"),
+              1);
+    EXPECT_NE(err.find("already running"), std::string::npos) << err;
+    EXPECT_EQ(err.find("window"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(data / "store.dat"));
+
+    EXPECT_EQ(runVeltroma(dir_, "--headless --replay s.txt --data-dir " + quoted((dir_ / "own").string()), &err), 0)
+        << err;
+    EXPECT_TRUE(fs::exists(dir_ / "d.json"));
 }
 
 }  // namespace
