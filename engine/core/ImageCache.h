@@ -1,6 +1,6 @@
 // ImageCache.h - images by file name. The size is read from the PNG header without decoding, so
 // headless runs know every hit box; pixels are decoded by a backend only when it draws.
-// A missing or broken image logs one warning and yields a 0 x 0 image; nothing crashes.
+// A missing, broken or too large image logs one warning and yields a 0 x 0 image; nothing crashes.
 #pragma once
 
 #include <memory>
@@ -39,6 +39,11 @@ public:
 
     // Reads width and height from a PNG file's IHDR chunk. False for anything that is not a PNG.
     static bool readPngSize(const std::string& path, int& width, int& height);
+
+    // The largest width or height of an image that get() accepts. A larger one is refused from its
+    // header, before anything decodes it (a small file can hold a picture of gigabytes), with one
+    // warning; it is then an image that is not there.
+    static constexpr int kMaxSide = 4096;
 
 private:
     std::vector<std::string> dirs_;
