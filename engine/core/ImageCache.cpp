@@ -121,6 +121,25 @@ void ImageCache::clear() {
     auto& retired = retiredImages();
     for (auto& [name, img] : images_) retired.push_back(std::move(img));
     images_.clear();
+    ++releases_;
+}
+
+void ImageCache::release(const std::string& file) {
+    auto it = images_.find(file);
+    if (it == images_.end()) return;
+    // Kept allocated (a node may still point at it) but emptied: nothing loads it again.
+    Image* img = it->second.get();
+    img->path.clear();
+    img->width = img->height = 0;
+    retiredImages().push_back(std::move(it->second));
+    images_.erase(it);
+    ++releases_;
+}
+
+bool ImageCache::holds(unsigned id) const {
+    for (const auto& [name, img] : images_)
+        if (img->id == id) return true;
+    return false;
 }
 
 }  // namespace engine

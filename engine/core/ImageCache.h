@@ -36,6 +36,14 @@ public:
 
     std::size_t count() const { return images_.size(); }
     void clear();
+    // Forgets one image that will not be shown again (a picture shown once): the cache entry goes,
+    // and backends drop what they made of it. A pointer still held stays valid but shows nothing.
+    void release(const std::string& file);
+    // Changes whenever images are released or cleared: backends holding textures by image id
+    // compare it with what they saw last and drop the textures of ids no longer held.
+    unsigned releases() const { return releases_; }
+    // The cache holds an image with this id (ids are never handed out twice).
+    bool holds(unsigned id) const;
 
     // Reads width and height from a PNG file's IHDR chunk. False for anything that is not a PNG.
     static bool readPngSize(const std::string& path, int& width, int& height);
@@ -49,6 +57,7 @@ private:
     std::vector<std::string> dirs_;
     std::unordered_map<std::string, std::unique_ptr<Image>> images_;
     unsigned nextId_ = 1;
+    unsigned releases_ = 0;
 };
 
 }  // namespace engine

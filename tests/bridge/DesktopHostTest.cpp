@@ -40,6 +40,11 @@
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
 
+#if __has_include("engine/backend/sdl/SoftwareFrame.h")
+#include "engine/backend/sdl/SoftwareFrame.h"
+#define VELTROMA_TEST_WINDOW_RENDERER 1
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -619,6 +624,48 @@ TEST_F(DesktopHostTest, ShareOnAFullDiskSaysItCouldNotSave) {
     EXPECT_EQ(desktop_host::openDialog(), "saved");
     EXPECT_FALSE(desktop_host::lastSavedPicture().empty());
 }
+
+#if VELTROMA_TEST_WINDOW_RENDERER
+// Every share shows its picture on the "Saved" card once; the window must not keep that picture
+// (768 x 1024, 3 MB as a texture) after the card has gone: shares after the first hold nothing more.
+TEST_F(DesktopHostTest, SharesLeaveNothingBehindInTheWindow) {
+    install();
+    h.start<PlayArea_1>();
+    bridge()->loadPlugins();
+    engine::SoftwareFrame window;   // stands for the window: draws what the stage shows
+    bool drawing = false;   // every frame from the tap until the card is up (the spinner lasts a frame)
+    h.session().setFrameObserver([&] {
+        if (drawing) window.render(engine::Stage::shared().drawList());
+    });
+    h.wait(1.5);
+    ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
+    h.wait(0.7);
+    std::size_t texturesAfterFirst = 0, imagesAfterFirst = 0;
+    std::string lastPicture;
+    for (int share = 1; share <= 4; ++share) {
+        SCOPED_TRACE("share " + std::to_string(share));
+        now += 1;   // each picture gets a name of its own
+        drawing = true;
+        ASSERT_TRUE(scenario::tapNode(h, "share_button"));
+        h.wait(0.5);
+        drawing = false;
+        ASSERT_EQ(desktop_host::openDialog(), "saved");
+        ASSERT_NE(desktop_host::lastSavedPicture(), lastPicture);
+        lastPicture = desktop_host::lastSavedPicture();
+        h.wait(2.0);   // the card goes, the share is done
+        ASSERT_EQ(desktop_host::openDialog(), "");
+        ASSERT_FALSE(isShareRunning);
+        window.render(engine::Stage::shared().drawList());
+        if (share == 1) {
+            texturesAfterFirst = window.renderer()->textureCount();
+            imagesAfterFirst = engine::ImageCache::shared().count();
+        }
+    }
+    EXPECT_EQ(window.renderer()->textureCount(), texturesAfterFirst);
+    EXPECT_EQ(engine::ImageCache::shared().count(), imagesAfterFirst);
+    h.session().setFrameObserver(nullptr);
+}
+#endif
 
 // Records what a capture would draw, and writes a picture so the share goes on.
 class RecordingCapturer : public engine::FrameCapturer {
