@@ -257,6 +257,7 @@ int runWindowed(const Options& o) {
 #if VELTROMA_HAVE_DESKTOP_HOST
     DesktopHostOptions host;
     host.banner = o.banner;
+    host.analyticsDir = o.dataDir;   // a run in a folder of its own keeps everything there
     installDesktopHost(host);
 #endif
     entryPointLine();

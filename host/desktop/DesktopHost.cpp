@@ -174,7 +174,7 @@ void installDesktopHost(const DesktopHostOptions& options) {
     });
     s.rating = rating.get();
     RatingPlugin::install(std::move(rating));
-    AnalyticsPlugin::install(std::make_unique<JsonlAnalytics>());
+    AnalyticsPlugin::install(std::make_unique<JsonlAnalytics>(options.analyticsDir));
 
     engine::Platform& platform = engine::Platform::shared();
     if (auto* gated = dynamic_cast<GatedUrlOpener*>(platform.urlOpener())) {

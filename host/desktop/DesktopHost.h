@@ -10,8 +10,8 @@
 //   installDesktopHost({.banner = true});   // the house banner strip in the bottom band (B toggles it)
 //
 // The desktop host has no ad network: "showApplovinFullAd" answers "no ad shown", so the rating
-// prompt path runs. The analytics stand-in writes one JSON line per call to "analytics.jsonl" in the
-// store's data folder and sends nothing anywhere.
+// prompt path runs. The analytics stand-in writes one JSON line per call to a bounded
+// "analytics.jsonl" in the game's state folder and sends nothing anywhere.
 //
 // All of it runs on the main thread; the host's callbacks to the game go through the three native
 // callbacks of HostActivity.h, like the callbacks of a real host.
@@ -38,6 +38,9 @@ struct DesktopHostOptions {
     std::function<void()> quit;
     // The time used for the names of shared pictures. Empty: std::time.
     std::function<std::time_t()> clock;
+    // Where the analytics stand-in keeps its file. Empty: $XDG_STATE_HOME/veltroma, else
+    // ~/.local/state/veltroma.
+    std::string analyticsDir;
     // The page the rating prompt's "rate" opens (through the grown-ups' gate).
     std::string storePageUrl = "https://veltroma.example/rate";
 };

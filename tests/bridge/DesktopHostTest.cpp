@@ -122,6 +122,7 @@ protected:
     void install(bool banner = false) {
         options.banner = banner;
         if (options.picturesDir.empty()) options.picturesDir = (fs::path(pictures.path()) / "Veltroma").string();
+        if (options.analyticsDir.empty()) options.analyticsDir = h.dataDir();
         options.quit = [this] { ++quits; };
         options.clock = [this] { return now; };
         installDesktopHost(options);
@@ -716,6 +717,8 @@ std::vector<nlohmann::json> analyticsLines(const std::string& dataDir) {
     return out;
 }
 
+// Each line names the call the game made and says, for a parent who looks, what this build does
+// with it: nothing leaves the machine, nothing is used for advertising.
 TEST_F(DesktopHostTest, AnalyticsWritesOneLinePerCallAndSendsNothing) {
     install();
     h.launch();
@@ -725,22 +728,90 @@ TEST_F(DesktopHostTest, AnalyticsWritesOneLinePerCallAndSendsNothing) {
     bridge()->showFullAd();   // the prompt, its screen and a dispatch (which flushes the file)
     const auto lines = analyticsLines(h.dataDir());
     std::vector<nlohmann::json> expected = {
-        {{"op", "init"}, {"args", {nullptr}}},
-        {{"op", "enableAdvertisingTracking"}, {"args", {true}}},
-        {{"op", "logScreen"}, {"args", {"Glimmerdell_Android_showReviewPopUp"}}},
-        {{"op", "dispatchHits"}, {"args", nlohmann::json::array()}},
+        {{"op", "init"}, {"args", {nullptr}}, {"desktop", "analytics: kept in this file only, nothing is sent anywhere"}},
+        {{"op", "enableAdvertisingTracking"}, {"args", {true}}, {"desktop", "advertising: not used in this build"}},
+        {{"op", "logScreen"},
+         {"args", {"Glimmerdell_Android_showReviewPopUp"}},
+         {"desktop", "screen name: kept in this file only"}},
+        {{"op", "dispatchHits"}, {"args", nlohmann::json::array()}, {"desktop", "sending: nothing is sent in this build"}},
     };
     EXPECT_EQ(lines, expected);
     std::ifstream raw((fs::path(h.dataDir()) / JsonlAnalytics::kFileName).string());
     std::string first;
     std::getline(raw, first);
-    EXPECT_EQ(first, R"({"op":"init","args":[null]})");
+    EXPECT_EQ(first, R"({"op":"init","args":[null],"desktop":"analytics: kept in this file only, nothing is sent anywhere"})");
     EXPECT_TRUE(h.urls().opened.empty());
 
     h.background();
     const auto after = analyticsLines(h.dataDir());
     ASSERT_EQ(after.size(), 5u);
     EXPECT_EQ(after[4]["op"], "stopSession");
+    EXPECT_EQ(after[4]["desktop"], "session end: kept in this file only");
+}
+
+// The share event names the picture as the game passes it, a path with the user's folders in it:
+// the file keeps only the name within the data folder.
+TEST_F(DesktopHostTest, TheShareEventNamesThePictureWithoutTheUsersFolders) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    install();
+    h.start<PlayArea_1>();
+    bridge()->loadPlugins();
+    AnalyticsPlugin::init(nullptr);
+    h.wait(1.5);
+    ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
+    h.wait(0.7);
+    ASSERT_TRUE(scenario::tapNode(h, "share_button"));
+    h.frames(2);
+    ASSERT_EQ(h.calls().count("analytics", "logEvent"), 1u);
+    bridge()->showFullAd();   // a dispatch flushes the file
+    std::vector<nlohmann::json> events;
+    for (const auto& line : analyticsLines(h.dataDir()))
+        if (line["op"] == "logEvent") events.push_back(line["args"]);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (nlohmann::json{"Glimmerdell", "Saved_Image.png", "openShareSheet", 1}));
+
+    // Outside the data folder only the file's own name is kept.
+    TempDir elsewhere;
+    {
+        JsonlAnalytics a(elsewhere.path());
+        a.init(nullptr);
+        a.logEvent("Glimmerdell", "/home/someone/Pictures/x.png", "openShareSheet", 1);
+    }
+    const auto lines = analyticsLines(elsewhere.path());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["args"][1], "x.png");
+}
+
+// The file is kept small however long the game is played: past its size it starts again, the
+// lines before kept in one older file beside it.
+TEST(Analytics, TheFileStaysBounded) {
+    TempDir dir;
+    const fs::path file = fs::path(dir.path()) / JsonlAnalytics::kFileName;
+    {
+        JsonlAnalytics a(dir.path());
+        a.init(nullptr);
+        for (int i = 0; i < 20000; ++i) {
+            a.startSession();
+            a.logScreen("Glimmerdell_Android_showReviewPopUp " + std::to_string(i));
+            a.stopSession();
+        }
+        a.logScreen("the last one");
+    }
+    std::size_t total = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == JsonlAnalytics::kFileName || name == std::string(JsonlAnalytics::kFileName) + ".1") << name;
+        EXPECT_LE(e.file_size(), JsonlAnalytics::kMaxBytes + 4096) << name;
+        total += e.file_size();
+    }
+    EXPECT_LE(total, 2 * JsonlAnalytics::kMaxBytes + 4096);
+    const auto lines = analyticsLines(dir.path());   // every line whole
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["args"][0], "the last one");
+    std::ifstream older(file.string() + ".1");
+    std::string line;
+    ASSERT_TRUE(std::getline(older, line));
+    EXPECT_TRUE(nlohmann::json::accept(line)) << line;
 }
 
 TEST(Analytics, UnwritableFolderIsHarmless) {
@@ -816,6 +887,26 @@ TEST(SharedPictures, FolderFromXdgPicturesDirElseHome) {
         EnvVar x("XDG_PICTURES_DIR", nullptr);
         EnvVar home("HOME", "/home/kid");
         EXPECT_EQ(defaultPicturesDir(), "/home/kid/Pictures/Veltroma");
+    }
+}
+
+// The analytics file is the game's state, not the player's data: $XDG_STATE_HOME/veltroma, else
+// ~/.local/state/veltroma; never the store's folder.
+TEST(Analytics, FileInTheStateFolder) {
+    engine::Store::shared().reset();
+    {
+        EnvVar x("XDG_STATE_HOME", "/srv/state");
+        EXPECT_EQ(JsonlAnalytics().filePath(), "/srv/state/veltroma/analytics.jsonl");
+    }
+    {
+        EnvVar x("XDG_STATE_HOME", "relative/state");
+        EnvVar home("HOME", "/home/kid");
+        EXPECT_EQ(JsonlAnalytics().filePath(), "/home/kid/.local/state/veltroma/analytics.jsonl");
+    }
+    {
+        EnvVar x("XDG_STATE_HOME", nullptr);
+        EnvVar home("HOME", "/home/kid");
+        EXPECT_EQ(JsonlAnalytics().filePath(), "/home/kid/.local/state/veltroma/analytics.jsonl");
     }
 }
 
