@@ -229,7 +229,7 @@ volatile std::sig_atomic_t stateDumpAsked = 0;
 // The dump goes to FILE.tmp first and is then renamed, so a reader never sees half a file.
 void writeStateFile(const std::string& path) {
     const std::string tmp = path + ".tmp";
-    if (std::string why; !engine::writeWholeFile(tmp, dumpState().dump() + "\n", &why)) {
+    if (std::string why; !engine::writeWholeFile(tmp, dumpStateText() + "\n", &why)) {
         std::cerr << "veltroma: cannot write the state dump to '" << tmp << "': " << why << "\n";
         return;
     }
