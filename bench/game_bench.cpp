@@ -197,6 +197,7 @@ int shares(int n) {
         std::time_t clock = 1700000000;
         DesktopHostOptions host;
         host.picturesDir = pictures;
+        host.analyticsDir = pictures;
         host.clock = [&clock] { return clock; };
         installDesktopHost(host);
         engine::SoftwareFrame window;

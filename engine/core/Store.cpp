@@ -101,6 +101,8 @@ bool writeAll(int fd, std::string_view data) {
 // Writes `data` to a new file `path` (which must not exist) and, when `sync`, fsyncs it.
 bool writeNewFile(const std::string& path, std::string_view data, bool sync) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0)   // a leftover under this very name
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = writeAll(fd, data) && (!sync || ::fsync(fd) == 0);
     int err = errno;
@@ -118,7 +120,10 @@ std::string tempName(const std::string& base) {
     return base + "-" + std::to_string(::getpid()) + "-" + std::to_string(++next);
 }
 
+// A file named after this very process is from an earlier one that had the same number (flushes
+// of this one leave none behind).
 bool processIsGone(long pid) {
+    if (pid == ::getpid()) return true;
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
@@ -229,7 +234,8 @@ void Store::open(const std::string& dataDir) {
         if (bakGood) values_ = std::move(loaded);
         ENGINE_WARN("store: %s cannot be read (%s); playing with %s, and the file is left as it is "
                     "(nothing is saved until it can be read)",
-                    filePath().c_str(), why.c_str(), bakGood ? "the settings of its previous copy" : "the default settings");
+                    filePath().c_str(), why.c_str(),
+                    bakGood ? "the settings of its previous copy" : "the default settings");
     } else if (bakGood) {
         values_ = std::move(loaded);
         ENGINE_WARN("store: %s is %s; using the previous copy %s", filePath().c_str(),

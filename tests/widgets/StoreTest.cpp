@@ -347,9 +347,12 @@ TEST_F(StoreTest, LeftoverTempFilesAreIgnoredAndCleared) {
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
     const pid_t running = ::getppid();
+    // The last: an earlier process that had this one's number (a sandbox starts every game as the
+    // same process number).
     const std::string leftovers[] = {"store.dat.tmp", "store.dat.bak.tmp",
                                      "store.dat.tmp-" + std::to_string(gone) + "-1",
-                                     "store.dat.bak.tmp-" + std::to_string(gone) + "-7"};
+                                     "store.dat.bak.tmp-" + std::to_string(gone) + "-7",
+                                     "store.dat.tmp-" + std::to_string(::getpid()) + "-1"};
     for (const std::string& f : leftovers) writeFile(dir.file(f), "half a fl");
     const std::string someoneElses = "store.dat.tmp-" + std::to_string(running) + "-3";
     writeFile(dir.file(someoneElses), "being written");

@@ -60,21 +60,23 @@ namespace {
 // An SDL stream that appends what is written to a string: the PNG is made in memory, so that the
 // file itself can be written with every write checked (SDL's file streams buffer, and their close
 // reports nothing to the PNG writer).
+std::string& bytesOf(SDL_RWops* rw) { return *static_cast<std::string*>(rw->hidden.unknown.data1); }
+
 SDL_RWops* stringWriter(std::string& out) {
     SDL_RWops* rw = SDL_AllocRW();
     if (!rw) return nullptr;
     rw->type = SDL_RWOPS_UNKNOWN;
     rw->hidden.unknown.data1 = &out;
-    rw->size = [](SDL_RWops* c) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size()); };
+    rw->size = [](SDL_RWops* c) -> Sint64 { return static_cast<Sint64>(bytesOf(c).size()); };
     rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
         // Only the position is ever asked for (offset 0 from here); a stream that only grows.
-        const auto size = static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size());
-        if (offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END)) return size;
+        if (offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END))
+            return static_cast<Sint64>(bytesOf(c).size());
         return SDL_SetError("the PNG stream cannot seek");
     };
     rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
     rw->write = [](SDL_RWops* c, const void* data, size_t size, size_t count) -> size_t {
-        static_cast<std::string*>(c->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+        bytesOf(c).append(static_cast<const char*>(data), size * count);
         return count;
     };
     rw->close = [](SDL_RWops* c) -> int {
