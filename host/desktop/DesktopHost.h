@@ -10,8 +10,9 @@
 //   installDesktopHost({.banner = true});   // the house banner strip in the bottom band (B toggles it)
 //
 // The desktop host has no ad network: "showApplovinFullAd" answers "no ad shown", so the rating
-// prompt path runs. The analytics stand-in writes one JSON line per call to a bounded
-// "analytics.jsonl" in the game's state folder and sends nothing anywhere.
+// prompt path runs. The rating prompt's "rate" opens Host::links().rate (DesktopLinks.h) behind the
+// gate, and counts as a rating only once the gate is passed. The analytics stand-in writes one JSON
+// line per call to a bounded "analytics.jsonl" in the game's state folder and sends nothing anywhere.
 //
 // All of it runs on the main thread; the host's callbacks to the game go through the three native
 // callbacks of HostActivity.h, like the callbacks of a real host.
@@ -41,8 +42,6 @@ struct DesktopHostOptions {
     // Where the analytics stand-in keeps its file. Empty: $XDG_STATE_HOME/veltroma, else
     // ~/.local/state/veltroma.
     std::string analyticsDir;
-    // The page the rating prompt's "rate" opens (through the grown-ups' gate).
-    std::string storePageUrl = "https://veltroma.example/rate";
 };
 
 // Installs the desktop host activity (Host::install), the ad, rating and analytics stand-ins, the
