@@ -24,6 +24,7 @@
 #include "app/runner/StateDump.h"
 #include "core/CallLog.h"
 #include "core/GameApplication.h"
+#include "core/SceneFlow.h"
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Audio.h"
 #include "engine/core/ImageCache.h"
@@ -32,6 +33,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
+#include "playareas/PlayAreas.h"
+#include "screens/Screens.h"
 
 #if __has_include("host/desktop/DesktopHost.h")
 #include "host/desktop/DesktopHost.h"
@@ -247,6 +250,8 @@ int runWindowed(const Options& o) {
     host.banner = o.banner;
     installDesktopHost(host);
 #endif
+    registerScreens(sceneFlow());
+    registerPlayAreas(sceneFlow());
     entryPointLine();
     GameApplication app;
     engine::DesktopOptions desk;

@@ -3,11 +3,11 @@
 
 #include "core/Globals.h"
 #include "core/Plugins.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
-#include "screens/SplashScreen.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     setSoundStatus(isSoundOn ? 1.0f : 0.0f);
 
     installBannerSqueeze();
-    stage.runWithScene(SplashScreen::createScene());
+    stage.runWithScene(sceneFlow().create(SceneId::SplashScreen));
     return true;
 }
 

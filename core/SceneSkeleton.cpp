@@ -22,14 +22,6 @@ float designScale() { return (POSX() + POSY()) / 2.0f; }
 
 engine::Vec2 designPos(float x, float y) { return {POSX() * x, POSY() * y}; }
 
-void replaceScene(engine::Scene* next, float fadeSeconds) {
-    if (!next) return;
-    if (fadeSeconds < 0)
-        engine::Stage::shared().replaceScene(next);
-    else
-        engine::Stage::shared().replaceScene(next, fadeSeconds);
-}
-
 engine::Action* pressPulse() {
     float s = designScale();
     auto pressed = static_cast<float>(0.9 * static_cast<double>(s));

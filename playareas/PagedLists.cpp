@@ -4,7 +4,7 @@
 //   build       side bar and its slide-in, pages and arrows, buttons and lists, the first choice
 //   geometry    list i from its entries' image sizes and the side bar's size
 //   touches     page arrows, the current list's rectangle, buttons, choosing
-#include "playareas/PagedLists.h"
+#include "PagedLists.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
 #include "engine/widgets/ScrollView.h"
-#include "playareas/PlayAreaFrame.h"
+#include "PlayAreaFrame.h"
 
 using namespace engine;
 

@@ -6,18 +6,18 @@
 //   next        reveal-and-pulse, tap rule, next step after 1 s
 //   back key    level selection, fade of 0.7 s
 //   call steps  changeImage / changeZOrder / changeTag with values bound at creation
-#include "playareas/PlayAreaFrame.h"
+#include "PlayAreaFrame.h"
 
 #include <cstdio>
 
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/widgets/ParticleSystem.h"
-#include "screens/Level_Screen.h"
-#include "screens/SettingPanel.h"
+#include "SettingPanel.h"
 
 using namespace engine;
 
@@ -130,7 +130,7 @@ void PlayAreaFrame::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
 void PlayAreaFrame::onKeyReleased(KeyCode key, Event*) {
     if (!style_.ownBackKey || !isBackKey(key)) return;
     if (keypad_listener) keypad_listener->setEnabled(false);
-    replaceScene(Level_Screen::createScene(), 0.7f);
+    goOn(style_.scene, Move::backKey);
 }
 
 void PlayAreaFrame::enableKeypad() {

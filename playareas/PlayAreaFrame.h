@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SceneFlow.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Events.h"
 #include "engine/core/Geometry.h"
@@ -37,6 +38,8 @@ class SettingPanel;
 
 // How a step departs from the common frame.
 struct PlayAreaStyle {
+    // The step itself: the scene the back key and the Next button leave.
+    SceneId scene = SceneId::PlayArea_1;
     // Steps 1 to 3: an own back-key handler (level selection), its listener in keypad_listener and
     // the "enableKeypad" timer. Step 4 has none: its back key reaches only the settings panel.
     bool ownBackKey = true;

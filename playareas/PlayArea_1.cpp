@@ -5,22 +5,22 @@
 //   touch moved  the held tool follows; clip / spray / rub while it is over its target
 //   touch ended  a held tool goes home unfinished, progress kept
 //   finished     sparkle, loop off, home flight that unlocks the next tool, touch lock
-#include "playareas/PlayArea_1.h"
+#include "PlayArea_1.h"
 
 #include <string>
 #include <vector>
 
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
 #include "engine/widgets/ParticleSystem.h"
-#include "playareas/PlayArea_2.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr PlayAreaStyle kStyle{};   // own back key, last touch, Next at z-order 0
+constexpr PlayAreaStyle kStyle{.scene = SceneId::PlayArea_1};   // own back key, last touch, Next at z-order 0
 
 constexpr const char* kTapSound = "tap button.mp3";
 constexpr const char* kSparkleSound = "particle_sparkle.mp3";
@@ -96,7 +96,7 @@ bool PlayArea_1::init() {
     return true;
 }
 
-void PlayArea_1::home_Effect() { replaceScene(PlayArea_2::createScene(), 1.0f); }
+void PlayArea_1::home_Effect() { goOn(SceneId::PlayArea_1, Move::home_Effect); }
 
 // ---- touch began: the Next button, else pick up a tool
 

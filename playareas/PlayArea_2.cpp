@@ -5,22 +5,22 @@
 //   touch ended  a colour tap on the shown list (short, inside it, no wipe running), else a texture
 //   colour       sound, Next reveal at the first colour, swatch press, sparkle, the 2 s wipe
 //   wipe end     changeImage: the old bars take the new look
-#include "playareas/PlayArea_2.h"
+#include "PlayArea_2.h"
 
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Log.h"
 #include "engine/widgets/ParticleSystem.h"
 #include "engine/widgets/ProgressTimer.h"
 #include "engine/widgets/ScrollView.h"
-#include "playareas/PlayArea_3.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr PlayAreaStyle kStyle{.nailColors = true};
+constexpr PlayAreaStyle kStyle{.scene = SceneId::PlayArea_2, .nailColors = true};
 constexpr const char* kTapSound = "tap button.mp3";
 constexpr const char* kNail = "PL2_Nail.png";
 // A touch that travelled this far or more is a scroll of the list, never a colour tap.
@@ -86,7 +86,7 @@ ProgressTimer* PlayArea_2::addBar(const std::string& file, Vec2 midpoint, float 
     return bar;
 }
 
-void PlayArea_2::home_Effect() { replaceScene(PlayArea_3::createScene(), 1.0f); }
+void PlayArea_2::home_Effect() { goOn(SceneId::PlayArea_2, Move::home_Effect); }
 
 bool PlayArea_2::wipeRunning() const { return old_texture_bar->getNumberOfRunningActions() != 0; }
 

@@ -2,19 +2,19 @@
 //
 //   build        frame (Next at z-order 10, nail colours), painted nail, tray, dryer and button
 //   touch began  Next, else a press on the idle dryer button: a 6 s run, the Next reveal once
-#include "playareas/PlayArea_3.h"
+#include "PlayArea_3.h"
 
 #include "core/CommanBridge.h"
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
-#include "playareas/PlayArea_4.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr PlayAreaStyle kStyle{.nextButtonZ = 10, .nailColors = true};
+constexpr PlayAreaStyle kStyle{.scene = SceneId::PlayArea_3, .nextButtonZ = 10, .nailColors = true};
 
 constexpr const char* kDryerOff = "PL3_nail_dryer_off.png";
 constexpr const char* kDryerOn = "PL3_nail_dryer_onn.png";
@@ -40,7 +40,7 @@ bool PlayArea_3::init() {
 }
 
 void PlayArea_3::home_Effect() {
-    replaceScene(PlayArea_4::createScene(), 1.0f);
+    goOn(SceneId::PlayArea_3, Move::home_Effect);
     CommanBridge::getInstance()->showFullAd();
 }
 

@@ -17,9 +17,9 @@
 #include "engine/core/Geometry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
-#include "playareas/PagedLists.h"
-#include "playareas/PlayAreaFrame.h"
-#include "playareas/Stickers.h"
+#include "PagedLists.h"
+#include "PlayAreaFrame.h"
+#include "Stickers.h"
 
 namespace engine {
 class ScrollView;

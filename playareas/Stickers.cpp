@@ -14,8 +14,8 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
-#include "playareas/PlayArea_4.h"
-#include "playareas/Stickers.h"
+#include "PlayArea_4.h"
+#include "Stickers.h"
 
 using namespace engine;
 

@@ -3,18 +3,17 @@
 //   build      listeners, the interstitial request, the thumbnails' slide-in, home, sparkle
 //   touches    home first, else every thumbnail under the point
 //   back key   the title screen
-#include "screens/Level_Screen.h"
+#include "Level_Screen.h"
 
 #include <string>
 
 #include "core/CommanBridge.h"
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
 #include "engine/widgets/ParticleSystem.h"
-#include "playareas/PlayArea_1.h"
-#include "screens/Main_Screen.h"
 
 using namespace engine;
 
@@ -77,14 +76,14 @@ bool Level_Screen::init() {
 
 void Level_Screen::enableKeypad() { setKeyboardEnabled(true); }
 
-void Level_Screen::home_Effect() { replaceScene(Main_Screen::createScene(), 1.0f); }
+void Level_Screen::home_Effect() { goOn(SceneId::Level_Screen, Move::home_Effect); }
 
-void Level_Screen::title_Sound() { replaceScene(PlayArea_1::createScene(), 1.0f); }
+void Level_Screen::title_Sound() { goOn(SceneId::Level_Screen, Move::title_Sound); }
 
 void Level_Screen::onKeyReleased(KeyCode key, Event*) {
     if (!isBackKey(key)) return;
     if (keypad_listener) keypad_listener->setEnabled(false);
-    replaceScene(Main_Screen::createScene(), 0.7f);
+    goOn(SceneId::Level_Screen, Move::backKey);
 }
 
 void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {

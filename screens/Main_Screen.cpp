@@ -4,17 +4,17 @@
 //   first_effect   the entrance (2 s after the build) and the title's hop
 //   touches        the music switch, play, more apps, the title, in that order
 //   back key       the exit dialog
-#include "screens/Main_Screen.h"
+#include "Main_Screen.h"
 
 #include "core/CommanBridge.h"
 #include "core/GameApplication.h"
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Platform.h"
 #include "engine/widgets/ParticleSystem.h"
-#include "screens/Level_Screen.h"
 
 using namespace engine;
 
@@ -111,7 +111,7 @@ void Main_Screen::touch_true() { touch_locked = false; }
 
 void Main_Screen::openLink() { Platform::shared().openUrl(kMoreAppsUrl); }
 
-void Main_Screen::home_Effect() { replaceScene(Level_Screen::createScene(), 1.0f); }
+void Main_Screen::home_Effect() { goOn(SceneId::Main_Screen, Move::home_Effect); }
 
 void Main_Screen::enableKeypad() { setKeyboardEnabled(true); }
 

@@ -1,11 +1,11 @@
-#include "screens/SplashScreen.h"
+#include "SplashScreen.h"
 
 #include "core/CommanBridge.h"
 #include "core/Globals.h"
 #include "core/Plugins.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Sprite.h"
-#include "screens/Main_Screen.h"
 
 SplashScreen* SplashScreen::create() { return createLayer<SplashScreen>(); }
 
@@ -35,5 +35,5 @@ void SplashScreen::gotoHome() {
     RatingPlugin::init(nullptr);
     AnalyticsPlugin::init(nullptr);
     CommanBridge::getInstance()->loadPlugins();
-    replaceScene(Main_Screen::createScene(), -1);
+    goOn(SceneId::SplashScreen, Move::gotoHome);
 }

@@ -13,6 +13,7 @@
 #include "core/GameApplication.h"
 #include "core/Globals.h"
 #include "core/Plugins.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/backend/headless/HeadlessDriver.h"
 #include "engine/core/Audio.h"
@@ -24,6 +25,8 @@
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
 #include "engine/core/TreeDump.h"
+#include "playareas/PlayAreas.h"
+#include "screens/Screens.h"
 
 #if __has_include("engine/backend/sdl/Desktop.h")
 #include "engine/backend/sdl/Desktop.h"
@@ -149,6 +152,8 @@ GameSession::GameSession(const SessionOptions& options) {
     platform.setUrlOpener(std::make_unique<CallLoggingUrlOpener>(std::move(urls)));
     platform.setFrameCapturer(makeCapturer());
 
+    registerScreens(sceneFlow());
+    registerPlayAreas(sceneFlow());
     app_ = std::make_unique<GameApplication>();
     driver_ = std::make_unique<engine::HeadlessDriver>();
 }

@@ -12,9 +12,9 @@
 #include "engine/core/Platform.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
-#include "host/desktop/HostOverlay.h"
-#include "host/desktop/SharedPictures.h"
-#include "host/desktop/StandIns.h"
+#include "HostOverlay.h"
+#include "SharedPictures.h"
+#include "StandIns.h"
 
 namespace {
 

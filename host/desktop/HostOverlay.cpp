@@ -1,7 +1,7 @@
 // HostOverlay: layout, input and the life of each dialog.
 //
 // Sections: SolidRect; GateQuestion; building; banner and spinner; dialogs; input; helpers.
-#include "host/desktop/HostOverlay.h"
+#include "HostOverlay.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "host/desktop/SharedPictures.h"
+#include "SharedPictures.h"
 
 #include <fcntl.h>
 #include <pwd.h>

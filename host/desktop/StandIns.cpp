@@ -1,4 +1,4 @@
-#include "host/desktop/StandIns.h"
+#include "StandIns.h"
 
 #include <filesystem>
 

@@ -167,8 +167,8 @@ TEST(Skeleton, PendingKeyIsNotScheduledTwice) {
 TEST(Skeleton, LaterReplacementInTheSameFrameWins) {
     GameHarness h;
     h.start<ProbeLayer>();
-    replaceScene(OtherLayer::createScene(), 0.7f);
-    replaceScene(ProbeLayer::createScene(), 1.0f);
+    scenario::replaceScene(OtherLayer::createScene(), 0.7f);
+    scenario::replaceScene(ProbeLayer::createScene(), 1.0f);
     h.frames(1);
     ASSERT_TRUE(h.inFade());
     EXPECT_EQ(h.sceneName(), "ProbeLayer");
@@ -178,7 +178,7 @@ TEST(Skeleton, LaterReplacementInTheSameFrameWins) {
 TEST(Skeleton, ReplacementWithoutFadeIsImmediate) {
     GameHarness h;
     h.start<ProbeLayer>();
-    replaceScene(OtherLayer::createScene(), -1);
+    scenario::replaceScene(OtherLayer::createScene(), -1);
     h.frames(1);
     EXPECT_FALSE(h.inFade());
     EXPECT_EQ(h.sceneName(), "OtherLayer");
@@ -203,7 +203,7 @@ TEST_P(BannerSqueeze, FadedInSceneTakesTheStoredRatio) {
         h.store().setFloat(store_keys::kAdScaleRatio, *c.stored);
     else
         h.store().clearInMemory();
-    replaceScene(OtherLayer::createScene(), 1.0f);
+    scenario::replaceScene(OtherLayer::createScene(), 1.0f);
     h.frames(1);
     ASSERT_TRUE(h.inFade());
     EXPECT_FLOAT_EQ(h.scene()->getScaleY(), c.expected);   // the fade scene
@@ -233,7 +233,7 @@ TEST(BannerSqueezeRule, ImmediateReplacementIsSqueezedToo) {
     GameHarness h;
     h.start<ProbeLayer>();
     h.store().setFloat(store_keys::kAdScaleRatio, 0.914f);
-    replaceScene(OtherLayer::createScene(), -1);
+    scenario::replaceScene(OtherLayer::createScene(), -1);
     h.frames(1);
     EXPECT_FLOAT_EQ(h.scene()->getScaleY(), 0.914f);
 }

@@ -25,6 +25,7 @@
 #include "engine/core/Store.h"
 #include "screens/Level_Screen.h"
 #include "support/GameHarness.h"
+#include "support/Scenario.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST(Interstitial, EveryLevelSelectionBuildRequestsOne) {
     bridge()->loadPlugins();
     h.setAdResult(AdResult::Missing);
     for (int i = 1; i <= 2; ++i) {
-        replaceScene(Level_Screen::createScene(), -1);
+        scenario::replaceScene(Level_Screen::createScene(), -1);
         h.frames(1);
         ASSERT_EQ(h.sceneName(), "Level_Screen");
         EXPECT_EQ(CallLog::shared().count("host", "showApplovinFullAd"), static_cast<std::size_t>(i));
@@ -368,13 +369,13 @@ TEST(ViewScale, BannerSqueezesTheRunningSceneOverOneSecondAndLaterScenesAtOnce) 
     EXPECT_FLOAT_EQ(h.store().getFloat(kAdScaleRatio), 0.914f);
 
     // Every later scene starts squeezed, without an animation.
-    replaceScene(plainScene(), -1);
+    scenario::replaceScene(plainScene(), -1);
     h.frames(1);
     engine::Scene* second = h.scene();
     ASSERT_NE(second, first);
     EXPECT_FLOAT_EQ(second->getScaleY(), 0.914f);
     EXPECT_EQ(second->getNumberOfRunningActions(), 0);
-    replaceScene(plainScene(), 1.0f);
+    scenario::replaceScene(plainScene(), 1.0f);
     h.wait(1.1);
     EXPECT_FLOAT_EQ(h.scene()->getScaleY(), 0.914f);
 
@@ -387,7 +388,7 @@ TEST(ViewScale, BannerSqueezesTheRunningSceneOverOneSecondAndLaterScenesAtOnce) 
     EXPECT_LT(third->getScaleY(), 0.99f);
     h.wait(0.6);
     EXPECT_FLOAT_EQ(third->getScaleY(), 1.0f);
-    replaceScene(plainScene(), -1);
+    scenario::replaceScene(plainScene(), -1);
     h.frames(1);
     EXPECT_FLOAT_EQ(h.scene()->getScaleY(), 1.0f);
 }
@@ -398,7 +399,7 @@ TEST(ViewScale, BannerChangeDuringAFadeReachesBothScenes) {
     GameHarness h;
     startPlain(h);
     engine::Scene* outgoing = h.scene();
-    replaceScene(plainScene(), 3.0f);
+    scenario::replaceScene(plainScene(), 3.0f);
     h.frames(2);
     ASSERT_TRUE(h.inFade());
     engine::Scene* incoming = h.session().targetScene();

@@ -6,7 +6,7 @@
 #include "engine/core/Audio.h"
 #include "engine/core/Events.h"
 #include "playareas/StepDriver.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 
 using engine::Vec2;
 

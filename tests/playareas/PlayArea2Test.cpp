@@ -15,7 +15,7 @@
 #include "engine/widgets/ScrollView.h"
 #include "playareas/PlayArea_2.h"
 #include "playareas/PlayArea_3.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
 
@@ -404,7 +404,7 @@ TEST(Step2Visits, EveryVisitStartsAfreshAndShowsNextOnlyAfterItsFirstColour) {
     ASSERT_EQ(h.sceneName(), "Level_Screen");
 
     // Back in, through the same factory the first step uses.
-    replaceScene(PlayArea_2::createScene(), 1.0f);
+    scenario::replaceScene(PlayArea_2::createScene(), 1.0f);
     ASSERT_TRUE(scenario::waitForSettled(h, 3.0));
     auto* again = h.layerAs<PlayArea_2>();
     ASSERT_NE(again, nullptr);

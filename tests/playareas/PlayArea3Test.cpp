@@ -11,7 +11,7 @@
 #include "core/HostActivity.h"
 #include "engine/core/Stage.h"
 #include "playareas/PlayArea_3.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
 

@@ -11,7 +11,7 @@
 #include "engine/core/ImageCache.h"
 #include "engine/widgets/ScrollView.h"
 #include "playareas/PlayArea_4.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
 
@@ -219,7 +219,7 @@ TEST(Step4Visits, LeavingAndComingBackStartsFromAnUndecoratedNail) {
     h.wait(0.8);
     h.tap(scenario::centreOf(l->item_thumbs[2][9]));
     ASSERT_EQ(l->sticker_count, 1);
-    replaceScene(PlayArea_4::createScene(), 1.0f);
+    scenario::replaceScene(PlayArea_4::createScene(), 1.0f);
     ASSERT_TRUE(scenario::waitForSettled(h, 3.0));
     auto* again = h.layerAs<PlayArea_4>();
     ASSERT_NE(again, nullptr);

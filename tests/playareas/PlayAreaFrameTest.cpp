@@ -13,7 +13,7 @@
 #include "playareas/PlayAreaFrame.h"
 #include "playareas/StepDriver.h"
 #include "screens/Level_Screen.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 
 using engine::Vec2;
 
@@ -190,7 +190,7 @@ public:
         addSettingPanel();
         return true;
     }
-    void home_Effect() override { replaceScene(Level_Screen::createScene(), 1.0f); }
+    void home_Effect() override { scenario::replaceScene(Level_Screen::createScene(), 1.0f); }
     std::vector<Vec2> began;
 
 protected:

@@ -17,7 +17,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/Stage.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
 

@@ -8,7 +8,7 @@
 #include "core/Globals.h"
 #include "engine/core/Stage.h"
 #include "playareas/PlayArea_1.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 #include "ScreensTestSupport.h"
 
 using namespace screens_test;

@@ -42,6 +42,13 @@ int GameHarness::effectsStarted(const std::string& file) const { return scenario
 
 namespace scenario {
 
+void replaceScene(engine::Scene* next, float fadeSeconds) {
+    if (fadeSeconds < 0)
+        engine::Stage::shared().replaceScene(next);
+    else
+        engine::Stage::shared().replaceScene(next, fadeSeconds);
+}
+
 int effectsStarted(const GameHarness& h, const std::string& file) { return effectsStartedSince(h, file, 0); }
 
 int effectsStartedSince(const GameHarness& h, const std::string& file, uint64_t frame) {

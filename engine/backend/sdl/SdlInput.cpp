@@ -1,5 +1,5 @@
 // SdlInput.cpp - mouse, fingers, keys and window events to the stage.
-#include "engine/backend/sdl/SdlInput.h"
+#include "SdlInput.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // SdlRenderer.cpp - DrawList to SDL_RenderGeometry.
 //
 // Sections: texture cache | preparing quads | grouping and drawing
-#include "engine/backend/sdl/SdlRenderer.h"
+#include "SdlRenderer.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "engine/backend/sdl/Desktop.h"
-#include "engine/backend/sdl/SdlInput.h"
-#include "engine/backend/sdl/SdlRenderer.h"
+#include "SdlInput.h"
+#include "SdlRenderer.h"
 #include "engine/core/Application.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Log.h"

@@ -9,12 +9,15 @@
 
 #include <memory>
 
+#include "app/android/JniEntry.h"
 #include "core/GameApplication.h"
 #include "core/Globals.h"
 #include "core/HostActivity.h"
+#include "core/SceneFlow.h"
 #include "engine/core/Log.h"
-#include "host/android/JniEntry.h"
 #include "host/android/JniHost.h"
+#include "playareas/PlayAreas.h"
+#include "screens/Screens.h"
 
 namespace {
 
@@ -30,6 +33,8 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     g_vm = vm;
     ENGINE_TRACE("main: native entry point, creating the application");
     Host::install(std::make_unique<JniHost>(vm, AppActivityClassName));
+    registerScreens(sceneFlow());
+    registerPlayAreas(sceneFlow());
     // The engine's application object for the life of the process.
     static GameApplication* app = new GameApplication();
     (void)app;

@@ -4,11 +4,12 @@
 //   gear           fold out / fold in, each button spaced by its own image width
 //   level, music   level selection 0.5 s later; the game-wide music switch
 //   share          hide the panel, full height, capture, then the host's share sheet
-#include "screens/SettingPanel.h"
+#include "SettingPanel.h"
 
 #include "core/CommanBridge.h"
 #include "core/GameApplication.h"
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
@@ -17,8 +18,6 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
-#include "screens/Level_Screen.h"
-#include "screens/Main_Screen.h"
 
 using namespace engine;
 
@@ -88,7 +87,7 @@ void SettingPanel::enableKeypad() { setKeyboardEnabled(true); }
 void SettingPanel::onKeyReleased(KeyCode key, Event*) {
     if (!isBackKey(key)) return;
     setKeyboardEnabled(false);
-    replaceScene(Main_Screen::createScene(), 0.7f);
+    goOn(SceneId::SettingPanel, Move::backKey);
 }
 
 void SettingPanel::enablePanel() {
@@ -111,7 +110,7 @@ void SettingPanel::jellyEffect(MenuItemImage* button) {
                                         ScaleTo::create(0.1f, designScale())}));
 }
 
-void SettingPanel::navigationLevel() { replaceScene(Level_Screen::createScene(), 1.0f); }
+void SettingPanel::navigationLevel() { goOn(SceneId::SettingPanel, Move::navigationLevel); }
 
 void SettingPanel::settingAction(MenuItemImage* button) {
     switch (button->getTag()) {

@@ -51,10 +51,6 @@ engine::Scene* createSceneWith() {
     return scene;
 }
 
-// Replaces the running scene (applied between frames; the later request of a frame wins).
-// fadeSeconds < 0: at once, no transition.
-void replaceScene(engine::Scene* next, float fadeSeconds);
-
 // The press pulse of the front-end screens: scale to 0.9·s in 0.2 s and back to s in 0.2 s.
 engine::Action* pressPulse();
 

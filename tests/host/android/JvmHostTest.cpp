@@ -17,7 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
-#include "host/android/JniEntry.h"
+#include "app/android/JniEntry.h"
 #include "host/android/JniHost.h"
 
 namespace {
