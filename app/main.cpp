@@ -19,11 +19,13 @@
 #include <time.h>
 
 #include "app/runner/GameSession.h"
+#include "app/runner/Identity.h"
 #include "app/runner/ReplayRunner.h"
 #include "app/runner/ReplayScript.h"
 #include "app/runner/StateDump.h"
 #include "core/CallLog.h"
 #include "core/GameApplication.h"
+#include "core/GameContext.h"
 #include "core/SceneFlow.h"
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Audio.h"
@@ -33,15 +35,10 @@
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
+#include "host/desktop/DesktopHost.h"
 #include "playareas/PlayAreas.h"
 #include "screens/Screens.h"
 
-#if __has_include("host/desktop/DesktopHost.h")
-#include "host/desktop/DesktopHost.h"
-#define VELTROMA_HAVE_DESKTOP_HOST 1
-#else
-#define VELTROMA_HAVE_DESKTOP_HOST 0
-#endif
 
 namespace {
 
@@ -232,26 +229,26 @@ void writeStateFile(const std::string& path) {
 }
 
 int runWindowed(const Options& o) {
+    // The engine's and the game's contexts, for the life of the window.
+    engine::Context engineContext(engineDef(o.seedGiven ? o.seed : std::random_device{}()));
+    GameContext game;
     std::string assets = engine::findAssetsDir();
     if (assets.empty()) std::cerr << "veltroma: warning: no assets folder found; images are empty\n";
-    auto& log = engine::Log::instance();
+    auto& log = engine::logger();
     log.setVerbose(o.verbose);
-    engine::ImageCache::shared().setSearchPaths({assets});
-    engine::AudioEngine::shared().setSearchPath(assets);
-    std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir() : o.dataDir;
-    engine::Store::shared().open(dataDir);
-    engine::Stage::shared().setWritablePath(dataDir);
-    engine::Random::shared().seed(o.seedGiven ? o.seed : std::random_device{}());
-    auto& platform = engine::Platform::shared();
+    engine::images().setSearchPaths({assets});
+    engine::audio().setSearchPath(assets);
+    std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir(kGameFolder, kDataDirVariable) : o.dataDir;
+    engine::store().open(dataDir);
+    engine::stage().setWritablePath(dataDir);
+    auto& platform = engine::platform();
     platform.setUrlOpener(std::make_unique<CallLoggingUrlOpener>(std::make_unique<engine::XdgUrlOpener>()));
     platform.setFrameCapturer(engine::makeSoftwareCapturer());
-#if VELTROMA_HAVE_DESKTOP_HOST
     DesktopHostOptions host;
     host.banner = o.banner;
     installDesktopHost(host);
-#endif
-    registerScreens(sceneFlow());
-    registerPlayAreas(sceneFlow());
+    registerScreens(game.flow);
+    registerPlayAreas(game.flow);
     entryPointLine();
     GameApplication app;
     engine::DesktopOptions desk;
@@ -275,9 +272,7 @@ int runWindowed(const Options& o) {
     // The exit dialog's "yes" has flushed the store: end the loop so SDL shuts down cleanly.
     desk.afterFrame = [inner = desk.afterFrame] {
         if (inner && !inner()) return false;
-#if VELTROMA_HAVE_DESKTOP_HOST
         if (desktop_host::quitRequested()) return false;
-#endif
         return true;
     };
     return engine::runDesktop(app, desk);

@@ -52,8 +52,7 @@ SessionOptions options() {
 // Median time of one Stage::step(1/60) in the decoration step with n stickers, in microseconds.
 double stickerStep(int n, int steps) {
     GameSession session(options());
-    session.prepareFirstScene();
-    session.runFirstScene(PlayArea_4::createScene());
+    session.launch(&PlayArea_4::createScene);
     session.wait(3);   // the side bar is in, the first category button pulses
     auto* layer = dynamic_cast<PlayArea_4*>(session.layer());
     if (!layer) return -1;
@@ -145,9 +144,9 @@ int growth(int runs) {
     // The same again with the inspection records emptied after every play-through (the effects
     // started, the host call log, the trace ring: capped lists kept for tests and the state dump).
     auto emptyRecords = [] {
-        engine::AudioEngine::shared().resetRecords();
-        CallLog::shared().clear();
-        engine::Log::instance().clear();   // quiet and verbose stay as they are
+        engine::audio().resetRecords();
+        callLog().clear();
+        engine::logger().clear();   // quiet and verbose stay as they are
     };
     emptyRecords();
     const long rss2 = residentKb();

@@ -4,32 +4,22 @@
 
 #include "core/CallLog.h"
 #include "core/CommanBridge.h"
+#include "core/GameContext.h"
 #include "engine/core/Stage.h"
 
-namespace {
-
-std::unique_ptr<HostActivity>& installed() {
-    static std::unique_ptr<HostActivity> host = std::make_unique<HostActivity>();
-    return host;
-}
-
-}  // namespace
-
-HostActivity& Host::activity() { return *installed(); }
+HostActivity& Host::activity() { return *GameContext::current().host; }
 
 void Host::install(std::unique_ptr<HostActivity> host) {
-    installed() = host ? std::move(host) : std::make_unique<HostActivity>();
+    GameContext::current().host = host ? std::move(host) : std::make_unique<HostActivity>();
 }
 
-void Host::reset() { installed() = std::make_unique<HostActivity>(); }
-
 bool Host::BannerLoad() {
-    CallLog::shared().record("host", "BannerLoad");
+    callLog().record("host", "BannerLoad");
     return activity().BannerLoad();
 }
 
 bool Host::showApplovinFullAd(bool& shown) {
-    CallLog::shared().record("host", "showApplovinFullAd");
+    callLog().record("host", "showApplovinFullAd");
     shown = false;
     bool found = activity().showApplovinFullAd(shown);
     if (!found) shown = false;
@@ -37,28 +27,28 @@ bool Host::showApplovinFullAd(bool& shown) {
 }
 
 bool Host::showExitPop() {
-    CallLog::shared().record("host", "showExitPop");
+    callLog().record("host", "showExitPop");
     return activity().showExitPop();
 }
 
 bool Host::showLoadingBar() {
-    CallLog::shared().record("host", "showLoadingBar");
+    callLog().record("host", "showLoadingBar");
     return activity().showLoadingBar();
 }
 
 bool Host::sharePhoto(const std::string& path) {
-    CallLog::shared().record("host", "sharePhoto", nlohmann::json::array({path}));
+    callLog().record("host", "sharePhoto", nlohmann::json::array({path}));
     return activity().sharePhoto(path);
 }
 
 void saveShareCallback() {
-    engine::Stage::shared().postToMainThread([] { CommanBridge::getInstance()->shareDone(); });
+    engine::stage().postToMainThread([] { CommanBridge::getInstance()->shareDone(); });
 }
 
 void resetviewscale() {
-    engine::Stage::shared().postToMainThread([] { CommanBridge::getInstance()->setViewScaleRatio(0.914f); });
+    engine::stage().postToMainThread([] { CommanBridge::getInstance()->setViewScaleRatio(0.914f); });
 }
 
 void resetviewscale1() {
-    engine::Stage::shared().postToMainThread([] { CommanBridge::getInstance()->setViewScaleRatio(1.0f); });
+    engine::stage().postToMainThread([] { CommanBridge::getInstance()->setViewScaleRatio(1.0f); });
 }

@@ -53,11 +53,6 @@ const Route* SceneFlow::begin() { return std::begin(kRoutes); }
 
 const Route* SceneFlow::end() { return std::end(kRoutes); }
 
-SceneFlow& sceneFlow() {
-    static SceneFlow flow;
-    return flow;
-}
-
 void goOn(SceneId from, Move move) {
     const Route* r = SceneFlow::route(from, move);
     if (!r) return;
@@ -67,7 +62,7 @@ void goOn(SceneId from, Move move) {
         return;
     }
     if (r->fade < 0)
-        engine::Stage::shared().replaceScene(next);
+        engine::stage().replaceScene(next);
     else
-        engine::Stage::shared().replaceScene(next, r->fade);
+        engine::stage().replaceScene(next, r->fade);
 }

@@ -9,12 +9,12 @@
 #include "engine/widgets/ParticleSystem.h"
 
 float POSX() {
-    float w = screenSize.width, h = screenSize.height;
+    float w = globals().screenSize.width, h = globals().screenSize.height;
     return w < h ? w / 768.0f : w / 1024.0f;
 }
 
 float POSY() {
-    float w = screenSize.width, h = screenSize.height;
+    float w = globals().screenSize.width, h = globals().screenSize.height;
     return w < h ? h / 1024.0f : h / 768.0f;
 }
 
@@ -31,14 +31,14 @@ engine::Action* pressPulse() {
 engine::Vec2 touchPoint(engine::Layer* layer, const std::vector<engine::Touch*>& touches, bool first) {
     if (touches.empty() || !layer) return {};
     engine::Touch* t = first ? touches.front() : touches.back();
-    engine::Vec2 gl = engine::Stage::shared().convertToGL(t->getLocationInView());
+    engine::Vec2 gl = engine::stage().convertToGL(t->getLocationInView());
     return layer->convertToNodeSpace(gl);
 }
 
 engine::EventListenerKeyboard* addBackKeyListener(engine::Layer* layer) {
     auto* listener = engine::EventListenerKeyboard::create();
     listener->onKeyReleased = [layer](engine::KeyCode key, engine::Event* event) { layer->onKeyReleased(key, event); };
-    engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(listener, layer);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(listener, layer);
     return listener;
 }
 
@@ -53,7 +53,7 @@ engine::EventListenerTouchAllAtOnce* addTouchListener(engine::Layer* layer) {
     listener->onTouchesEnded = [layer](const std::vector<engine::Touch*>& t, engine::Event* e) {
         layer->onTouchesEnded(t, e);
     };
-    engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(listener, layer);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(listener, layer);
     return listener;
 }
 
@@ -64,11 +64,11 @@ void traceTouchEndedScreen(engine::Vec2 p) { ENGINE_TRACE("Vec2(POSX*%3.0f,POSY*
 void traceTouchEndedPlayArea(engine::Vec2 p) { ENGINE_TRACE("Vec2(%3.0f*POSX, %3.0f*POSY)", p.x, p.y); }
 
 void installBannerSqueeze() {
-    engine::Stage::shared().setReplaceHook([](engine::Scene* incoming) {
+    engine::stage().setReplaceHook([](engine::Scene* incoming) {
         if (!incoming) return;
         // A missing or broken value (0 or below) would flatten the scene out of sight: only a real
         // banner ratio squeezes.
-        float ratio = engine::Store::shared().getFloat(store_keys::kAdScaleRatio);
+        float ratio = engine::store().getFloat(store_keys::kAdScaleRatio);
         if (ratio > 0.0f && ratio < 1.0f) incoming->setScaleY(ratio);
     });
 }

@@ -57,7 +57,7 @@ bool PlayAreaFrame::initFrame(const PlayAreaStyle& style) {
         for (int i = 0; i < 21; ++i) nail_colors[i] = kNailColors[i];
     }
 
-    finger = addImage(numberedFile("PL_finger_%d.png", selected_finger), 352, 129, {0.5f, 0.0f}, 0, "finger");
+    finger = addImage(numberedFile("PL_finger_%d.png", globals().selected_finger), 352, 129, {0.5f, 0.0f}, 0, "finger");
     return true;
 }
 
@@ -78,10 +78,10 @@ void PlayAreaFrame::addBottomPanel() {
 
 Sprite* PlayAreaFrame::addPaintedNail() {
     // A colour outside the table (none is ever written) is drawn untinted.
-    const int color = selected_color >= 0 && selected_color <= 20 ? selected_color : 0;
+    const int color = globals().selected_color >= 0 && globals().selected_color <= 20 ? globals().selected_color : 0;
     nail = addImage("PL2_Nail.png", 347, 406, {0.5f, 0.0f}, 0, "nail");
     nail->setColor(nail_colors[color]);
-    return addImage(numberedFile("PL2_Texture_%d.png", selected_texture), 347, 406, {0.5f, 0.0f}, 0, "nail_texture");
+    return addImage(numberedFile("PL2_Texture_%d.png", globals().selected_texture), 347, 406, {0.5f, 0.0f}, 0, "nail_texture");
 }
 
 void PlayAreaFrame::addSparkle() {
@@ -97,7 +97,7 @@ void PlayAreaFrame::addSettingPanel() {
 }
 
 void PlayAreaFrame::playOnce(const std::string& file) {
-    AudioEngine::shared().playEffect(file, false, 1.0f, 0.0f, 1.0f);
+    engine::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f);
 }
 
 // ---- touches
@@ -182,7 +182,7 @@ bool PlayAreaFrame::tapNextButton(Vec2 p) {
 // next step, once that fade is over.
 void PlayAreaFrame::leaveForNextStep() {
     Scene* mine = getScene();
-    if (mine && Stage::shared().getTargetScene() != mine) return;
+    if (mine && engine::stage().getTargetScene() != mine) return;
     home_Effect();
 }
 

@@ -122,11 +122,11 @@ void PlayArea_1::pickUp(int k) {
     dragged_item_home = tool->getPosition();
     tool->setLocalZOrder(kHeldZ);
     if (k == 2) {
-        loop_sound = AudioEngine::shared().playEffect(kSpraySound, true, 1.0f, 0.0f, 1.0f);
+        loop_sound = engine::audio().playEffect(kSpraySound, true, 1.0f, 0.0f, 1.0f);
         spray->setPosition(dragged_item_home + spray_offset);
         spray->resetSystem();
     } else if (k == 3) {
-        loop_sound = AudioEngine::shared().playEffect(kRubSound, true, 1.0f, 0.0f, 1.0f);
+        loop_sound = engine::audio().playEffect(kRubSound, true, 1.0f, 0.0f, 1.0f);
     }
 }
 
@@ -185,7 +185,7 @@ void PlayArea_1::toolFinished(Action* before) {
     playOnce(kSparkleSound);
     sparkle->setPosition(designPos(344, 631));
     sparkle->resetSystem();
-    if (k == 2 || k == 3) AudioEngine::shared().stopEffect(loop_sound);
+    if (k == 2 || k == 3) engine::audio().stopEffect(loop_sound);
 
     std::vector<Action*> steps;
     if (before) steps.push_back(before);
@@ -210,5 +210,5 @@ void PlayArea_1::touchEndedAt(Vec2 p) {
     dragged_item = nullptr;
     dragged_tool_no = 0;
     Set_TouchOff(0.5f);
-    AudioEngine::shared().stopEffect(loop_sound);
+    engine::audio().stopEffect(loop_sound);
 }

@@ -66,8 +66,8 @@ bool PlayArea_2::init() {
     paged.addButtonsAndLists(kLists);
     swatch_count = 20;
     paged.start();
-    selected_texture = 1;
-    selected_color = 0;
+    globals().selected_texture = 1;
+    globals().selected_color = 0;
 
     addSparkle();
     addSettingPanel();
@@ -122,7 +122,7 @@ void PlayArea_2::applyColor(int j) {
     playOnce(kTapSound);
     ENGINE_TRACE("Touch=%d", j);
 
-    if (selected_color == 0) revealNextButton(2.0f);
+    if (globals().selected_color == 0) revealNextButton(2.0f);
 
     Sprite* swatch = swatches[static_cast<std::size_t>(curr_texture)][static_cast<std::size_t>(j)];
     swatch->runAction(Sequence::create({ScaleTo::create(0.2f, times(0.9, POSX()), times(0.9, POSY())),
@@ -132,8 +132,8 @@ void PlayArea_2::applyColor(int j) {
     sparkle->setPosition(designPos(344, 631));
     sparkle->resetSystem();
 
-    const std::string textureFile = numberedFile("PL2_Texture_%d.png", selected_texture);
-    selected_color = c;
+    const std::string textureFile = numberedFile("PL2_Texture_%d.png", globals().selected_texture);
+    globals().selected_color = c;
     new_color_bar->setColor(nail_colors[c]);
     new_texture_bar->setSprite(Sprite::create(textureFile));
 
@@ -163,5 +163,5 @@ void PlayArea_2::chooseTexture(Vec2 p) {
     if (i < 0) return;
     playOnce(kTapSound);
     paged.choose(i);
-    selected_texture = i + 1;
+    globals().selected_texture = i + 1;
 }

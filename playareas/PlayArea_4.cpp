@@ -76,7 +76,7 @@ bool PlayArea_4::init() {
 void PlayArea_4::home_Effect() { goOn(SceneId::PlayArea_4, Move::home_Effect); }
 
 void PlayArea_4::playSound(const std::string& name) {
-    AudioEngine::shared().stopAllEffects();
+    engine::audio().stopAllEffects();
     playOnce(name);
 }
 

@@ -28,7 +28,7 @@ constexpr const char* kMusicOnImage = "setting_3.png";
 constexpr const char* kMusicOffImage = "Setting_3_off.png";
 constexpr const char* kButtonNames[5] = {"", "gear_button", "level_button", "music_button", "share_button"};
 
-void playTap() { AudioEngine::shared().playEffect(kTapSound, false, 1.0f, 0.0f, 1.0f); }
+void playTap() { engine::audio().playEffect(kTapSound, false, 1.0f, 0.0f, 1.0f); }
 
 void setButtonImage(MenuItemImage* b, const char* file) {
     b->setNormalImage(file);
@@ -37,9 +37,9 @@ void setButtonImage(MenuItemImage* b, const char* file) {
 
 // Puts the running scene back to the banner's height after the capture's full-height frame.
 void restoreBannerScale() {
-    float ratio = Store::shared().getFloat(store_keys::kAdScaleRatio);
+    float ratio = engine::store().getFloat(store_keys::kAdScaleRatio);
     if (ratio < 1.0f) {
-        if (Scene* running = Stage::shared().getRunningScene()) running->setScaleY(ratio);
+        if (Scene* running = engine::stage().getRunningScene()) running->setScaleY(ratio);
     }
 }
 
@@ -76,7 +76,7 @@ bool SettingPanel::init() {
     panel_menu->setPosition(0, 0);
     addChild(panel_menu);
 
-    if (!isMusicOn) setButtonImage(panel_buttons[3], kMusicOffImage);
+    if (!globals().isMusicOn) setButtonImage(panel_buttons[3], kMusicOffImage);
 
     disablePanel();
     return true;
@@ -133,7 +133,7 @@ void SettingPanel::settingAction(MenuItemImage* button) {
     case kMusicTag:
         ENGINE_TRACE("sound");
         jellyEffect(button);
-        if (isMusicOn) {
+        if (globals().isMusicOn) {
             // Only switching off clicks: switching on lets the music speak for itself.
             playTap();
             setButtonImage(button, kMusicOffImage);
@@ -147,7 +147,7 @@ void SettingPanel::settingAction(MenuItemImage* button) {
         break;
 
     case kShareTag:
-        if (!isShareRunning) startShare(button);
+        if (!globals().isShareRunning) startShare(button);
         break;
 
     default:
@@ -193,13 +193,13 @@ void SettingPanel::startShare(MenuItemImage* button) {
 
     // The picture shows the play area alone, at full height even under a banner.
     setVisible(false);
-    if (Scene* running = Stage::shared().getRunningScene()) running->setScaleY(1.0f);
+    if (Scene* running = engine::stage().getRunningScene()) running->setScaleY(1.0f);
 
     // Set before the capture is asked for, so that a capture that reports back at once finds it.
-    isShareRunning = true;
+    globals().isShareRunning = true;
     // The panel is kept alive until the capture reports back, whatever happens to the scene.
     RefPtr<SettingPanel> self(this);
-    Stage::shared().captureScreen([self](bool ok, const std::string& path) { self->afterCaptured(ok, path); },
+    engine::stage().captureScreen([self](bool ok, const std::string& path) { self->afterCaptured(ok, path); },
                                   kShareImage);
 }
 
@@ -209,7 +209,7 @@ void SettingPanel::afterCaptured(bool succeeded, const std::string& path) {
         CommanBridge::getInstance()->openShareSheet(path);
     } else {
         // No picture, no share sheet: nothing will report this share done, so it ends here.
-        isShareRunning = false;
+        globals().isShareRunning = false;
     }
     restoreBannerScale();
     setVisible(true);

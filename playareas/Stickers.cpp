@@ -77,13 +77,13 @@ void PlayArea_4::addStiker(int n) {
     Sprite* sticker = Sprite::create(stickerImage(category_no, n));
     sticker->setName("sticker");
     // x first, then y, from the one shared generator (a replay with the same seed is exact).
-    const int x = Random::shared().intInRange(200, 568);
-    const int y = Random::shared().intInRange(400, 800);
+    const int x = engine::rng().intInRange(200, 568);
+    const int y = engine::rng().intInRange(400, 800);
     sticker->setPosition(designPos(static_cast<float>(x), static_cast<float>(y)));
     sticker->setScale(designScale());
     addChild(sticker, kStickerZ, sticker_count);
     sticker_nodes_.push_back(sticker);
-    Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(sticker_listener->clone(), sticker);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(sticker_listener->clone(), sticker);
 }
 
 Sprite* PlayArea_4::pickedSticker() const {
@@ -193,7 +193,7 @@ void PlayArea_4::addStikerModificationPanel() {
     // A touch the system cancels (a call, a gesture) lets go of the button like a lifted finger,
     // so a sticker never goes on turning or growing by itself.
     panel_listener->cancelled = [this](Node* n, Touch* t) { panelButtonEnded(n, t); };
-    EventDispatcher& d = Stage::shared().dispatcher();
+    EventDispatcher& d = engine::stage().dispatcher();
     d.addEventListenerWithSceneGraphPriority(panel_listener, sticker_buttons[0]);
     for (int k = 1; k < 5; ++k) d.addEventListenerWithSceneGraphPriority(panel_listener->clone(), sticker_buttons[k]);
 }

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kTapSound = "tap button.mp3";
 constexpr const char* kSparkleSound = "particle_sparkle.mp3";
 
-void playEffect(const char* file) { AudioEngine::shared().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
+void playEffect(const char* file) { engine::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ engine::Scene* Level_Screen::createScene() { return createSceneWith<Level_Screen
 bool Level_Screen::init() {
     if (!Layer::init()) return false;
 
-    AudioEngine::shared().stopAllEffects();
+    engine::audio().stopAllEffects();
     addTouchListener(this);
     scheduleOnce([this] { enableKeypad(); }, 1.0f, "enableKeypad");
     // One interstitial request at every arrival, however the player came here.
@@ -105,7 +105,7 @@ void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
         if (!t->getBoundingBox().containsPoint(p) || t->getOpacity() != 255) continue;
         touch_locked = true;
         t->runAction(pressPulse());
-        selected_finger = n;
+        globals().selected_finger = n;
         playEffect(kSparkleSound);
         if (sparkle) {
             sparkle->setPosition(t->getPosition());

@@ -36,7 +36,7 @@ Sprite* addScreenSprite(Layer* layer, const char* file, const char* name, float 
     return s;
 }
 
-void playEffect(const char* file) { AudioEngine::shared().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
+void playEffect(const char* file) { engine::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
 
 }  // namespace
 
@@ -47,9 +47,9 @@ engine::Scene* Main_Screen::createScene() { return createSceneWith<Main_Screen>(
 bool Main_Screen::init() {
     if (!Layer::init()) return false;
 
-    AudioEngine::shared().stopAllEffects();
+    engine::audio().stopAllEffects();
     // Asked to play again at every visit; the music switch only sets its volume.
-    AudioEngine::shared().playBackgroundMusic("bg_sound.mp3", true);
+    engine::audio().playBackgroundMusic("bg_sound.mp3", true);
 
     addTouchListener(this);
     scheduleOnce([this] { enableKeypad(); }, 1.0f, "enableKeypad");
@@ -72,7 +72,7 @@ bool Main_Screen::init() {
     more_button = addScreenSprite(this, "moreapp1.png", "more_button", 694, 430);
 
     sound_button = addScreenSprite(this, kMusicOnImage, "sound_button", 480, 408);
-    sound_button->setTexture(isMusicOn ? kMusicOnImage : kMusicOffImage);
+    sound_button->setTexture(globals().isMusicOn ? kMusicOnImage : kMusicOffImage);
 
     play_button = addScreenSprite(this, "play1.png", "play_button", 591, 294);
     Sprite* overlay = Sprite::create("play2.png");
@@ -109,7 +109,7 @@ void Main_Screen::title_Sound() { playEffect(kTitleJingle); }
 
 void Main_Screen::touch_true() { touch_locked = false; }
 
-void Main_Screen::openLink() { Platform::shared().openUrl(kMoreAppsUrl); }
+void Main_Screen::openLink() { engine::platform().openUrl(kMoreAppsUrl); }
 
 void Main_Screen::home_Effect() { goOn(SceneId::Main_Screen, Move::home_Effect); }
 
@@ -131,7 +131,7 @@ void Main_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
         touch_locked = true;
         playEffect(kTapSound);
         scheduleOnce([this] { touch_true(); }, 0.8f, "touch_true");
-        if (!isMusicOn) {
+        if (!globals().isMusicOn) {
             sound_button->setTexture(kMusicOnImage);
             GameApplication::setMusicStatus(1.0f);
         } else {

@@ -20,8 +20,8 @@ bool SplashScreen::init() {
     splash->setName("splash");
     engine::Size image = splash->getContentSize();
     // Stretch the image over the whole design space, whatever its own size (0 x 0 when missing).
-    float sx = image.width > 0 ? screenSize.width / image.width : 1.0f;
-    float sy = image.height > 0 ? screenSize.height / image.height : 1.0f;
+    float sx = image.width > 0 ? globals().screenSize.width / image.width : 1.0f;
+    float sy = image.height > 0 ? globals().screenSize.height / image.height : 1.0f;
     splash->setScale(sx, sy);
     splash->setPosition(designPos(384, 512));
     addChild(splash, 0);

@@ -8,9 +8,12 @@
 #include <jni.h>
 
 #include <memory>
+#include <random>
 
 #include "app/android/JniEntry.h"
+#include "app/runner/Identity.h"
 #include "core/GameApplication.h"
+#include "core/GameContext.h"
 #include "core/Globals.h"
 #include "core/HostActivity.h"
 #include "core/SceneFlow.h"
@@ -31,12 +34,15 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
     g_vm = vm;
+    // The engine's and the game's contexts and the application object, for the life of the process.
+    static auto* engineContext = new engine::Context(engineDef(std::random_device{}()));
+    static auto* game = new GameContext();
     ENGINE_TRACE("main: native entry point, creating the application");
     Host::install(std::make_unique<JniHost>(vm, AppActivityClassName));
-    registerScreens(sceneFlow());
-    registerPlayAreas(sceneFlow());
-    // The engine's application object for the life of the process.
+    registerScreens(game->flow);
+    registerPlayAreas(game->flow);
     static GameApplication* app = new GameApplication();
+    (void)engineContext;
     (void)app;
     return JNI_VERSION_1_6;
 }

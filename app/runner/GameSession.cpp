@@ -7,9 +7,11 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/runner/Identity.h"
 #include "app/runner/StateDump.h"
 #include "core/CallLog.h"
 #include "core/CommanBridge.h"
+#include "core/GameContext.h"
 #include "core/GameApplication.h"
 #include "core/Globals.h"
 #include "core/Plugins.h"
@@ -50,7 +52,7 @@ bool ScriptedHost::showApplovinFullAd(bool& shown) {
 }
 
 void CallLoggingUrlOpener::open(const std::string& url) {
-    CallLog::shared().record("url", "open", nlohmann::json::array({url}));
+    callLog().record("url", "open", nlohmann::json::array({url}));
     if (inner_) inner_->open(url);
 }
 
@@ -107,118 +109,54 @@ bool writeDrawListPng(const engine::DrawList& list, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Session
 
-GameSession::GameSession(const SessionOptions& options) {
-    auto& stage = engine::Stage::shared();
-    stage.startAnimation();
-    stage.reset();
-    stage.setView(nullptr);
-    resetGlobals();
-    resetPlugins();
-    CallLog::shared().clear();
-    CommanBridge::destroyInstanceForTests();
+GameSession::GameSession(const SessionOptions& options)
+    : engine_(std::make_unique<engine::Context>(engineDef(options.seed))), game_(std::make_unique<GameContext>()) {
     auto host = std::make_unique<ScriptedHost>();
     host_ = host.get();
     Host::install(std::move(host));
 
-    auto& log = engine::Log::instance();
-    log.clear();
+    auto& log = engine::logger();
     log.setQuiet(options.quiet);
     log.setVerbose(options.verbose);
-
-    auto& audio = engine::AudioEngine::shared();
-    audio.reset();
-    audio.setSearchPath(options.assetsDir);
-
-    auto& images = engine::ImageCache::shared();
-    images.clear();
-    images.setSearchPaths({options.assetsDir});
-
-    engine::Random::shared().seed(options.seed);
+    engine::audio().setSearchPath(options.assetsDir);
+    engine::images().setSearchPaths({options.assetsDir});
 
     dataDir_ = options.dataDir;
     if (dataDir_.empty()) {
         dataDir_ = makeTempDir();
         tempDataDir_ = !dataDir_.empty();
     }
-    auto& store = engine::Store::shared();
-    store.reset();
+    auto& store = engine::store();
     store.setDurable(options.durableStore);
     store.open(dataDir_);
-    stage.setWritablePath(dataDir_);
+    engine::stage().setWritablePath(dataDir_);
 
     auto urls = std::make_unique<engine::RecordingUrlOpener>();
     urls_ = urls.get();
-    auto& platform = engine::Platform::shared();
+    auto& platform = engine::platform();
     platform.setUrlOpener(std::make_unique<CallLoggingUrlOpener>(std::move(urls)));
     platform.setFrameCapturer(makeCapturer());
 
-    registerScreens(sceneFlow());
-    registerPlayAreas(sceneFlow());
-    app_ = std::make_unique<GameApplication>();
+    registerScreens(game_->flow);
+    registerPlayAreas(game_->flow);
     driver_ = std::make_unique<engine::HeadlessDriver>();
 }
 
 GameSession::~GameSession() {
-    auto& stage = engine::Stage::shared();
-    stage.startAnimation();
-    stage.reset();
-    CommanBridge::destroyInstanceForTests();
     driver_.reset();
     app_.reset();
-    Host::reset();
-    resetPlugins();
-    auto& platform = engine::Platform::shared();
-    platform.setUrlOpener(nullptr);
-    platform.setFrameCapturer(nullptr);
-    engine::AudioEngine::shared().reset();
-    engine::Store::shared().reset();
-    engine::ImageCache::shared().clear();
-    engine::Log::instance().clear();
-    engine::Log::instance().setQuiet(false);
-    engine::Log::instance().setVerbose(false);
-    CallLog::shared().clear();
-    resetGlobals();
+    // The game goes before the engine it stands on; both take everything they kept with them.
+    game_.reset();
+    engine_.reset();
     if (tempDataDir_) {
         std::error_code ec;
         fs::remove_all(dataDir_, ec);
     }
 }
 
-void GameSession::launch() {
+void GameSession::launch(GameApplication::FirstScene firstScene) {
+    app_ = std::make_unique<GameApplication>(std::move(firstScene));
     driver_->launch(*app_);
-    launched_ = true;
-}
-
-void GameSession::prepareFirstScene() {
-    auto& stage = engine::Stage::shared();
-    auto& store = engine::Store::shared();
-    app_->initGLContextAttrs();
-    if (!stage.getView()) stage.createView("Veltroma");
-    stage.setAnimationInterval(1.0 / 60.0);
-    screenSize = engine::Size{768, 1024};
-    if (engine::View* view = stage.getView()) {
-        view->setDesignResolutionSize(768, 1024, engine::ResolutionPolicy::ExactFit);
-        view->setContentScaleFactor(1.0f);
-    }
-    store.setFloat(store_keys::kAdScaleRatio, 1.0f);
-    store.flush();
-    if (!store.getBool(store_keys::kIsGameLaunchFirstTime)) {
-        store.setBool(store_keys::kIsGameLaunchFirstTime, true);
-        store.flush();
-        store.setInt(store_keys::kIsReviewCancle, 0);
-        store.flush();
-    }
-    if (store.getInt(store_keys::kIsReviewCancle) == 2) {
-        store.setInt(store_keys::kIsReviewCancle, 0);
-        store.flush();
-    }
-    GameApplication::setMusicStatus(1.0f);
-    GameApplication::setSoundStatus(1.0f);
-    installBannerSqueeze();
-}
-
-void GameSession::runFirstScene(engine::Scene* scene) {
-    engine::Stage::shared().runWithScene(scene);
     launched_ = true;
 }
 
@@ -258,12 +196,12 @@ void GameSession::backKey() {
 }
 
 void GameSession::background() {
-    driver_->background(*app_);
+    if (app_) driver_->background(*app_);
     oneFrame();
 }
 
 void GameSession::foreground() {
-    driver_->foreground(*app_);
+    if (app_) driver_->foreground(*app_);
     oneFrame();
 }
 
@@ -288,7 +226,7 @@ AdResult GameSession::adResult() const { return host_->adResult; }
 
 void GameSession::rating(RatingAnswer a) {
     // The plugin answers on the main thread, at the start of the next frame, like the host does.
-    engine::Stage::shared().postToMainThread([a] {
+    engine::stage().postToMainThread([a] {
         RatingListener* listener = RatingPlugin::listener();
         if (!listener) return;
         switch (a) {
@@ -301,9 +239,9 @@ void GameSession::rating(RatingAnswer a) {
     oneFrame();
 }
 
-engine::Scene* GameSession::runningScene() const { return engine::Stage::shared().getRunningScene(); }
+engine::Scene* GameSession::runningScene() const { return engine::stage().getRunningScene(); }
 
-engine::Scene* GameSession::targetScene() const { return engine::Stage::shared().getTargetScene(); }
+engine::Scene* GameSession::targetScene() const { return engine::stage().getTargetScene(); }
 
 engine::Layer* GameSession::layer() const {
     engine::Scene* scene = targetScene();
@@ -315,7 +253,7 @@ engine::Layer* GameSession::layer() const {
 
 std::string GameSession::sceneName() const { return sceneLayerName(targetScene()); }
 
-bool GameSession::inFade() const { return engine::Stage::shared().activeFade() != nullptr; }
+bool GameSession::inFade() const { return engine::stage().activeFade() != nullptr; }
 
 engine::Node* GameSession::find(const std::string& debugName) const {
     engine::Scene* scene = targetScene();
@@ -325,5 +263,5 @@ engine::Node* GameSession::find(const std::string& debugName) const {
 nlohmann::json GameSession::dump() const { return dumpState(); }
 
 bool GameSession::screenshot(const std::string& path) const {
-    return writeDrawListPng(engine::Stage::shared().drawList(), path);
+    return writeDrawListPng(engine::stage().drawList(), path);
 }

@@ -99,7 +99,7 @@ void SceneShots::attach() {
 }
 
 void SceneShots::observe() {
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     std::string name = session_.sceneName();
     if (name != current_) {
         // The target changed: the kept frame is the old scene's last picture of its own.

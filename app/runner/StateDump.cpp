@@ -26,7 +26,7 @@ json effectJson(const engine::AudioEngine::EffectRecord& e) {
 }
 
 json audioJson() {
-    auto& audio = engine::AudioEngine::shared();
+    auto& audio = engine::audio();
     json effects = json::array();
     for (const auto& e : audio.effectsStarted()) effects.push_back(effectJson(e));
     json looping = json::array();
@@ -44,30 +44,30 @@ json audioJson() {
 
 json storeJson() {
     json out = json::object();
-    for (const auto& [key, value] : engine::Store::shared().values())
+    for (const auto& [key, value] : engine::store().values())
         std::visit([&](auto v) { out[key] = v; }, value);
     return out;
 }
 
 json globalsJson() {
-    return {{"screenSize", {screenSize.width, screenSize.height}},
-            {"isMusicOn", isMusicOn},
-            {"isSoundOn", isSoundOn},
-            {"selected_finger", selected_finger},
-            {"selected_color", selected_color},
-            {"selected_texture", selected_texture},
-            {"isShareRunning", isShareRunning}};
+    return {{"screenSize", {globals().screenSize.width, globals().screenSize.height}},
+            {"isMusicOn", globals().isMusicOn},
+            {"isSoundOn", globals().isSoundOn},
+            {"selected_finger", globals().selected_finger},
+            {"selected_color", globals().selected_color},
+            {"selected_texture", globals().selected_texture},
+            {"isShareRunning", globals().isShareRunning}};
 }
 
 json callsJson() {
     json out = json::array();
-    for (const auto& c : CallLog::shared().calls())
+    for (const auto& c : callLog().calls())
         out.push_back({{"frame", c.frame}, {"to", c.to}, {"op", c.op}, {"args", c.args}});
     return out;
 }
 
 json transitionJson() {
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     if (engine::TransitionFade* fade = stage.activeFade())
         return {{"to", sceneLayerName(fade->incoming())}, {"duration", fade->duration()}};
     if (stage.hasPendingReplacement())
@@ -78,9 +78,9 @@ json transitionJson() {
 }  // namespace
 
 json dumpState() {
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     json traces = json::array();
-    for (const auto& line : engine::Log::instance().traces()) traces.push_back(line);
+    for (const auto& line : engine::logger().traces()) traces.push_back(line);
     json out = {
         {"frame", stage.frame()},
         {"time", stage.time()},

@@ -30,18 +30,7 @@ uint32_t crc32(const unsigned char* data, std::size_t n) {
     return c ^ 0xffffffffu;
 }
 
-// Images that clear() dropped stay allocated, so a pointer a node still holds never dangles.
-std::vector<std::unique_ptr<Image>>& retiredImages() {
-    static auto* v = new std::vector<std::unique_ptr<Image>>;
-    return *v;
-}
-
 }  // namespace
-
-ImageCache& ImageCache::shared() {
-    static ImageCache* cache = new ImageCache;
-    return *cache;
-}
 
 void ImageCache::setSearchPaths(std::vector<std::string> dirs) { dirs_ = std::move(dirs); }
 
@@ -113,8 +102,7 @@ const Image* ImageCache::addVirtual(const std::string& name, int width, int heig
 }
 
 void ImageCache::clear() {
-    auto& retired = retiredImages();
-    for (auto& [name, img] : images_) retired.push_back(std::move(img));
+    for (auto& [name, img] : images_) retired_.push_back(std::move(img));
     images_.clear();
 }
 

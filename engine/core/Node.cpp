@@ -34,7 +34,7 @@ Node::Node() { ++g_liveNodes; }
 
 Node::~Node() {
     --g_liveNodes;
-    if (listeners_ > 0) Stage::shared().dispatcher().removeEventListenersForNode(this);
+    if (listeners_ > 0) engine::stage().dispatcher().removeEventListenersForNode(this);
     for (auto& a : actions_)
         if (a && !a->isDone()) a->stop();
     actions_.clear();
@@ -188,7 +188,7 @@ Rect Node::getBoundingBox() const {
 void Node::registerWithStage() {
     if (!running_) return;
     if ((!inActions_ && !actions_.empty()) || (!inTimers_ && !timers_.empty()) || (!inUpdates_ && updateScheduled_))
-        Stage::shared().registerActive(this);
+        engine::stage().registerActive(this);
 }
 
 Action* Node::runAction(Action* action) {
@@ -252,7 +252,7 @@ void Node::scheduleOnce(std::function<void()> fn, float delay, const std::string
     t.key = key;
     t.remaining = delay > 0 ? delay : 0;
     t.fn = std::move(fn);
-    t.firstStep = Stage::shared().firstStepForNewTimer();
+    t.firstStep = engine::stage().firstStepForNewTimer();
     timers_.push_back(std::move(t));
     registerWithStage();
 }
@@ -305,7 +305,7 @@ void Node::onExit() {
     }
     running_ = false;
     dropActionsAndTimers();
-    if (inActions_ || inTimers_ || inUpdates_) Stage::shared().exitsPending_ = true;
+    if (inActions_ || inTimers_ || inUpdates_) engine::stage().exitsPending_ = true;
 }
 
 void Node::dropActionsAndTimers() {

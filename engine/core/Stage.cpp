@@ -1,12 +1,13 @@
 // Stage.cpp - the frame loop: posted tasks, input, timers, actions, fades, replacement, drawing,
 // captures, autorelease.
 //
-// Sections: view; singleton and reset; scenes; the frame; input; drawing; captures; threads.
+// Sections: view; construction and shutdown; scenes; the frame; input; drawing; captures; threads.
 #include "engine/core/Stage.h"
 
 #include <algorithm>
 
 #include "engine/core/Action.h"
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Platform.h"
@@ -20,7 +21,7 @@ constexpr double kTimeEpsilon = 1e-6;
 
 // ---------------------------------------------------------------- view
 
-void View::setDesignResolutionSize(float w, float h, ResolutionPolicy) {
+void View::setDesignResolutionSize(float w, float h) {
     if (w > 0 && h > 0) design_ = {w, h};
 }
 
@@ -30,15 +31,13 @@ Vec2 View::framePointToView(Vec2 pixel) const {
     return {pixel.x * design_.width / fw, pixel.y * design_.height / fh};
 }
 
-// ---------------------------------------------------------------- singleton and reset
+// ---------------------------------------------------------------- construction and shutdown
 
-Stage& Stage::shared() {
-    // Never destroyed: node destructors reach the stage, and static teardown order is unknown.
-    static Stage* stage = new Stage;
-    return *stage;
-}
+Stage::Stage(Size designSize, std::string title) : designSize_(designSize), title_(std::move(title)) {}
 
-void Stage::reset() {
+Stage::~Stage() { shutdown(); }
+
+void Stage::shutdown() {
     phase_ = Phase::Idle;
     pending_ = RefPtr<Scene>();
     pendingFade_ = -1;
@@ -68,20 +67,16 @@ void Stage::reset() {
     updateNodes_.clear();
     exitsPending_ = false;
     drawList_.clear();
-    AutoreleasePool::instance().drain();
+    autoreleasePool().drain();
     dispatcher_.removeAll();
-    AutoreleasePool::instance().drain();
-    frame_ = 0;
-    time_ = 0;
-    stopped_ = false;
-    interval_ = 1.0 / 60.0;
+    autoreleasePool().drain();
 }
 
-Size Stage::getDesignSize() const { return view_ ? view_->getDesignResolutionSize() : Size{768, 1024}; }
+Size Stage::getDesignSize() const { return view_ ? view_->getDesignResolutionSize() : designSize_; }
 
-void Stage::createView(const std::string& title) {
-    view_ = viewFactory_ ? viewFactory_(title) : std::make_unique<View>(title);
-    if (!view_) view_ = std::make_unique<View>(title);
+void Stage::createView() {
+    view_ = viewFactory_ ? viewFactory_(title_) : nullptr;
+    if (!view_) view_ = std::make_unique<View>(title_, designSize_);
 }
 
 // ---------------------------------------------------------------- scenes
@@ -234,7 +229,7 @@ void Stage::step(float dt) {
     if (exitsPending_) pruneLists();
     retiring_.clear();
 
-    AutoreleasePool::instance().drain();
+    autoreleasePool().drain();
     phase_ = Phase::Idle;
 }
 
@@ -443,58 +438,6 @@ void Stage::dispatchInput() {
 
 // ---------------------------------------------------------------- drawing
 
-namespace {
-
-// Stable by global z. A frame has only a handful of distinct global z values (most commands 0), so
-// the commands are counted per value and moved once into a scratch list kept from frame to frame:
-// no allocation and no merge passes, however many sprites there are. Many distinct values fall back
-// to std::stable_sort.
-void sortRangeByGlobalZ(DrawList& list, std::size_t begin) {
-    if (!list.hasGlobalZ()) return;
-    std::vector<DrawCommand>& cmds = list.commands();
-    auto first = cmds.begin() + static_cast<std::ptrdiff_t>(begin);
-    auto less = [](const DrawCommand& a, const DrawCommand& b) { return a.globalZ < b.globalZ; };
-    if (std::is_sorted(first, cmds.end(), less)) return;
-
-    constexpr std::size_t kMaxKeys = 16;
-    float keys[kMaxKeys];
-    std::size_t counts[kMaxKeys] = {};
-    std::size_t nkeys = 0;
-    for (auto it = first; it != cmds.end(); ++it) {
-        std::size_t k = 0;
-        while (k < nkeys && keys[k] != it->globalZ) ++k;
-        if (k == nkeys) {
-            if (nkeys == kMaxKeys || it->globalZ != it->globalZ) {   // too many values, or a NaN
-                std::stable_sort(first, cmds.end(), less);
-                return;
-            }
-            keys[nkeys++] = it->globalZ;
-        }
-        ++counts[k];
-    }
-    // Offsets in key order (insertion sort of at most kMaxKeys keys).
-    std::size_t order[kMaxKeys];
-    for (std::size_t k = 0; k < nkeys; ++k) order[k] = k;
-    std::sort(order, order + nkeys, [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::size_t offset[kMaxKeys];
-    std::size_t at = begin;
-    for (std::size_t i = 0; i < nkeys; ++i) {
-        offset[order[i]] = at;
-        at += counts[order[i]];
-    }
-    static std::vector<DrawCommand> scratch;   // the stage runs on the main thread only
-    scratch.resize(cmds.size());
-    std::copy(cmds.begin(), first, scratch.begin());
-    for (auto it = first; it != cmds.end(); ++it) {
-        std::size_t k = 0;
-        while (keys[k] != it->globalZ) ++k;
-        scratch[offset[k]++] = *it;
-    }
-    cmds.swap(scratch);
-}
-
-}  // namespace
-
 void Stage::buildDrawList(Node* root, DrawList& out) const {
     if (!root) return;
     std::vector<DrawCommand>& cmds = out.commands();
@@ -502,7 +445,7 @@ void Stage::buildDrawList(Node* root, DrawList& out) const {
     out.clearGlobalZMark();
     if (auto* fade = dynamic_cast<TransitionFade*>(root)) {
         if (Scene* shown = fade->shownScene()) Node::visitForDraw(shown, AffineTransform{}, DrawContext{}, out);
-        sortRangeByGlobalZ(out, begin);
+        out.sortByGlobalZ(begin);
         DrawCommand black;
         black.image = nullptr;
         const Size ds = getDesignSize();
@@ -513,7 +456,7 @@ void Stage::buildDrawList(Node* root, DrawList& out) const {
         return;
     }
     Node::visitForDraw(root, AffineTransform{}, DrawContext{}, out);
-    sortRangeByGlobalZ(out, begin);
+    out.sortByGlobalZ(begin);
 }
 
 void Stage::drawFrame() {
@@ -538,7 +481,7 @@ void Stage::finishCaptures() {
     std::vector<Capture> batch;
     batch.swap(captures_);
     for (Capture& c : batch) {
-        FrameCapturer* cap = Platform::shared().frameCapturer();
+        FrameCapturer* cap = platform().frameCapturer();
         const bool ok = cap && cap->capture(drawList_, c.path);
         if (!ok) ENGINE_WARN("screen capture to %s failed", c.path.c_str());
         if (c.done) c.done(ok, c.path);

@@ -243,7 +243,7 @@ bool HostOverlay::init() {
             pressed_.clear();
         }
     };
-    engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(touch, this);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(touch, this);
 
     auto* keys = engine::EventListenerKeyboard::create();
     keys->onKeyPressed = [this](engine::KeyCode, engine::Event* e) {
@@ -257,7 +257,7 @@ bool HostOverlay::init() {
         }
         if (k == engine::KeyCode::B && bannerAllowed_ && cb_.bannerKey) cb_.bannerKey();
     };
-    engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(keys, this);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(keys, this);
     return true;
 }
 
@@ -326,7 +326,7 @@ void HostOverlay::openGate(std::function<void()> then) {
     }
     show(Dialog::Gate, [this, then = std::move(then)]() mutable {
         gateThen_ = std::move(then);
-        gate_.start(engine::Random::shared());
+        gate_.start(engine::rng());
         refreshGate();
     });
 }
@@ -389,7 +389,7 @@ void HostOverlay::finishSavedCard() {
 }
 
 void HostOverlay::pressKey(int digit) {
-    switch (gate_.press(digit, engine::Random::shared())) {
+    switch (gate_.press(digit, engine::rng())) {
         case GateQuestion::Result::Next: refreshGate(); break;
         case GateQuestion::Result::Wrong: {
             refreshGate();

@@ -15,7 +15,7 @@ JsonlAnalytics::~JsonlAnalytics() {
 }
 
 std::string JsonlAnalytics::filePath() const {
-    const std::string dir = fixedDir_.empty() ? engine::Store::shared().dataDir() : fixedDir_;
+    const std::string dir = fixedDir_.empty() ? engine::store().dataDir() : fixedDir_;
     if (dir.empty()) return "";
     return dir.back() == '/' ? dir + kFileName : dir + "/" + kFileName;
 }
@@ -83,7 +83,7 @@ void GatedUrlOpener::open(const std::string& url) {
     }
     // Found again when the gate is passed: the opener may have been replaced meanwhile.
     gate_([url] {
-        auto* gated = dynamic_cast<GatedUrlOpener*>(engine::Platform::shared().urlOpener());
+        auto* gated = dynamic_cast<GatedUrlOpener*>(engine::platform().urlOpener());
         if (gated && gated->inner()) gated->inner()->open(url);
     });
 }
@@ -92,7 +92,7 @@ void GatedUrlOpener::open(const std::string& url) {
 
 bool SceneOnlyCapturer::capture(const engine::DrawList&, const std::string& path) {
     if (!inner_) return false;
-    engine::Stage& stage = engine::Stage::shared();
+    engine::Stage& stage = engine::stage();
     engine::DrawList scene;
     if (engine::Scene* running = stage.getRunningScene()) stage.buildDrawList(running, scene);
     return inner_->capture(scene, path);

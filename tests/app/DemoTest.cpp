@@ -44,14 +44,14 @@ TEST(Demo, PlaysFromLaunchToTheEndOfStepFour) {
     EXPECT_EQ(visited, (std::vector<std::string>{"SplashScreen", "Main_Screen", "Level_Screen", "PlayArea_1",
                                                  "PlayArea_2", "PlayArea_3", "PlayArea_4", "Level_Screen"}));
     EXPECT_FALSE(h.inFade());
-    EXPECT_EQ(selected_finger, 1);
-    EXPECT_EQ(selected_color, 20);
+    EXPECT_EQ(globals().selected_finger, 1);
+    EXPECT_EQ(globals().selected_color, 20);
     // Level selection twice and the hand-over from step 3 asked for an interstitial.
     EXPECT_EQ(h.calls().count("host", "showApplovinFullAd"), 3u);
     // The sticker rides 60 units above the finger while dragged (last move at (350, 620)).
     EXPECT_TRUE(stickerDragged);
     // The whole play-through takes well under a minute of game time.
-    EXPECT_LT(engine::Stage::shared().time(), 60.0);
+    EXPECT_LT(engine::stage().time(), 60.0);
 }
 
 }  // namespace

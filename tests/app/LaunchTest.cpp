@@ -41,11 +41,11 @@ TEST(Launch, EmptyStoreWritesFirstLaunchDefaults) {
     EXPECT_EQ(s.values().size(), 5u);
     EXPECT_FLOAT_EQ(h.audio().getBackgroundMusicVolume(), 0.1f);
     EXPECT_FLOAT_EQ(h.audio().getEffectsVolume(), 1.0f);
-    EXPECT_TRUE(isMusicOn);
-    EXPECT_TRUE(isSoundOn);
+    EXPECT_TRUE(globals().isMusicOn);
+    EXPECT_TRUE(globals().isSoundOn);
 
     // Everything is on disk, not only in memory.
-    engine::Store::shared().open(h.dataDir());
+    engine::store().open(h.dataDir());
     EXPECT_TRUE(s.getBool(kIsGameLaunchFirstTime));
     EXPECT_EQ(s.values().size(), 5u);
 }
@@ -61,13 +61,13 @@ TEST(Launch, EveryStoreWriteIsFlushed) {
 TEST(Launch, ViewFrameRateDesignSizeAndGlAttributes) {
     GameHarness h;
     h.launch();
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     ASSERT_NE(stage.getView(), nullptr);
     EXPECT_EQ(stage.getView()->getDesignResolutionSize(), (engine::Size{768, 1024}));
     EXPECT_FLOAT_EQ(stage.getView()->getContentScaleFactor(), 1.0f);
     EXPECT_DOUBLE_EQ(stage.getAnimationInterval(), 1.0 / 60.0);
-    EXPECT_EQ(screenSize, (engine::Size{768, 1024}));
-    auto a = engine::View::getGLContextAttrs();
+    EXPECT_EQ(globals().screenSize, (engine::Size{768, 1024}));
+    auto a = stage.getGLContextAttrs();
     EXPECT_EQ((std::vector<int>{a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
               (std::vector<int>{8, 8, 8, 8, 24, 8}));
     EXPECT_EQ(h.sceneName(), "SplashScreen");
@@ -89,8 +89,8 @@ TEST_P(LaunchOnStore, RestoresSwitchesAndReviewState) {
     GameHarness h;
     seedStore(h.store(), c.before);
     h.launch();
-    EXPECT_EQ(isMusicOn, c.musicOn);
-    EXPECT_EQ(isSoundOn, c.soundOn);
+    EXPECT_EQ(globals().isMusicOn, c.musicOn);
+    EXPECT_EQ(globals().isSoundOn, c.soundOn);
     EXPECT_EQ(h.store().getBool(kIsMusicOn), c.musicOn);
     EXPECT_EQ(h.store().getBool(kIsSoundOn), c.soundOn);
     EXPECT_FLOAT_EQ(h.audio().getBackgroundMusicVolume(), c.musicVolume);
@@ -138,11 +138,11 @@ TEST_P(Switches, NonZeroIsOnAndIsPersisted) {
     GameHarness h;
     h.launch();
     GameApplication::setMusicStatus(c.value);
-    EXPECT_EQ(isMusicOn, c.on);
+    EXPECT_EQ(globals().isMusicOn, c.on);
     EXPECT_EQ(h.store().getBool(store_keys::kIsMusicOn), c.on);
     EXPECT_FLOAT_EQ(h.audio().getBackgroundMusicVolume(), c.musicVolume);
     GameApplication::setSoundStatus(c.value);
-    EXPECT_EQ(isSoundOn, c.on);
+    EXPECT_EQ(globals().isSoundOn, c.on);
     EXPECT_EQ(h.store().getBool(store_keys::kIsSoundOn), c.on);
     EXPECT_FLOAT_EQ(h.audio().getEffectsVolume(), c.effectsVolume);
     // Flushed: a new process sees it.
@@ -159,7 +159,7 @@ TEST(Switches, SoundOffStillStartsEffects) {
     GameHarness h;
     h.launch();
     GameApplication::setSoundStatus(0.0f);
-    engine::AudioEngine::shared().playEffect("tap button.mp3");
+    engine::audio().playEffect("tap button.mp3");
     EXPECT_EQ(h.effectsStarted("tap button.mp3"), 1);
     EXPECT_FLOAT_EQ(h.audio().getEffectsVolume(), 0.0f);
     EXPECT_FLOAT_EQ(h.audio().getBackgroundMusicVolume(), 0.1f);
@@ -173,7 +173,7 @@ TEST(Lifecycle, BackgroundPausesMusicAndStopsTime) {
     h.wait(3.0);
     ASSERT_EQ(h.sceneName(), "Main_Screen");
     ASSERT_TRUE(h.audio().musicPlaying());
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     double t = stage.time();
     uint64_t f = stage.frame();
 
@@ -224,7 +224,7 @@ TEST(Lifecycle, TimersStandStillInTheBackground) {
 TEST(Lifecycle, LoopingEffectIsNotPausedByTheBackground) {
     GameHarness h;
     h.launch();
-    engine::AudioEngine::shared().playEffect("dryer.mp3", true);
+    engine::audio().playEffect("dryer.mp3", true);
     h.background();
     EXPECT_EQ(h.audio().loopingEffects().size(), 1u);
     h.foreground();

@@ -167,7 +167,7 @@ TEST(ReplayRun, EachInputTakesOneFrameAndWaitsRunWholeFrames) {
         ASSERT_TRUE(parseReplayScript(c.script, s, e)) << e.text();
         std::ostringstream err;
         EXPECT_EQ(runReplay(h.session(), s, err), 0) << err.str();
-        EXPECT_EQ(engine::Stage::shared().frame(), c.frames) << c.script;
+        EXPECT_EQ(engine::stage().frame(), c.frames) << c.script;
     }
 }
 
@@ -200,7 +200,7 @@ TEST(ReplayRun, UnwritableDumpStopsWithItsLine) {
     std::ostringstream err;
     EXPECT_EQ(runReplay(h.session(), s, err), 1);
     EXPECT_EQ(err.str().rfind("line 2: cannot write the dump", 0), 0u) << err.str();
-    EXPECT_EQ(engine::Stage::shared().frame(), 60u);   // the last wait did not run
+    EXPECT_EQ(engine::stage().frame(), 60u);   // the last wait did not run
 }
 
 // ---- the dump
@@ -251,9 +251,9 @@ TEST(StateDump, HasEveryFieldWithTheGamesNames) {
 TEST(StateDump, EffectsCallsTracesAndUrlsAreRecorded) {
     GameHarness h;
     h.launch();
-    engine::AudioEngine::shared().playEffect("tap button.mp3");
-    engine::AudioEngine::shared().playEffect("spray.mp3", true);
-    engine::Platform::shared().openUrl("https://example.org/page");
+    engine::audio().playEffect("tap button.mp3");
+    engine::audio().playEffect("spray.mp3", true);
+    engine::platform().openUrl("https://example.org/page");
     h.down(10, 20);   // the splash traces nothing
     json d = h.dump();
     EXPECT_EQ(d["audio"]["effects"],
@@ -268,11 +268,11 @@ TEST(StateDump, EffectsCallsTracesAndUrlsAreRecorded) {
 TEST(StateDump, HostCallbacksArriveOnTheNextFrame) {
     GameHarness h;
     h.launch();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     saveShareCallback();   // as from another thread: queued
-    EXPECT_TRUE(isShareRunning);
+    EXPECT_TRUE(globals().isShareRunning);
     h.frames(1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     h.bannerOn();
     EXPECT_FLOAT_EQ(h.store().getFloat(store_keys::kAdScaleRatio), 0.914f);
     h.bannerOff();
@@ -504,3 +504,49 @@ TEST_F(Executable, ScreenshotCommandWritesTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the demo in this process on a new session and returns the dump written at its end.
+std::string demoDumpInProcess(const fs::path& file) {
+    ReplayScript script;
+    ReplayParseError error;
+    if (!parseReplayScript(demoScript() + "dump " + file.string() + "\n", script, error)) return "bad script";
+    SessionOptions o;
+    o.assetsDir = VELTROMA_TEST_ASSETS;
+    GameSession session(o);
+    session.launch();
+    std::ostringstream err;
+    if (runReplay(session, script, err) != 0) return err.str();
+    return readFile(file);
+}
+
+// The dump of the executable without its entry point's line (main writes it before the launch).
+json withoutEntryLine(const std::string& dump) {
+    json j = json::parse(dump);
+    auto& traces = j["traces"];
+    if (!traces.empty() && traces[0] == "main: native entry point, creating the application") traces.erase(0);
+    return j;
+}
+
+}  // namespace
+
+// Everything a run changes lives in the session's engine and game contexts: a second session in the
+// same process starts as a new process does, so both give the dump of two separate processes.
+TEST_F(Executable, TwoSessionsInOneProcessGiveTheDumpsOfTwoProcesses) {
+    const std::string first = demoDumpInProcess(dir_ / "in_process_1.json");
+    const std::string second = demoDumpInProcess(dir_ / "in_process_2.json");
+    std::ofstream(dir_ / "demo.txt") << demoScript() << "dump out.json\n";
+    std::string err;
+    ASSERT_EQ(runVeltroma(dir_, "--headless --replay demo.txt", &err), 0) << err;
+    const std::string process1 = readFile(dir_ / "out.json");
+    ASSERT_EQ(runVeltroma(dir_, "--headless --replay demo.txt", &err), 0) << err;
+    const std::string process2 = readFile(dir_ / "out.json");
+    ASSERT_FALSE(process1.empty());
+    EXPECT_EQ(process1, process2);
+    const json separate = withoutEntryLine(process1);
+    EXPECT_EQ(separate["scene"], "Level_Screen");
+    // Compared as text: any field that differs shows in the first lines that differ.
+    EXPECT_EQ(json::parse(first).dump(1), separate.dump(1));
+    EXPECT_EQ(json::parse(second).dump(1), separate.dump(1));
+}

@@ -2,6 +2,7 @@
 // scene replacement and the banner squeeze.
 #include <gtest/gtest.h>
 
+#include "core/GameContext.h"
 #include "core/Globals.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
@@ -60,19 +61,19 @@ TEST(Skeleton, ScaleFactorsFollowScreenSize) {
         {{768, 1024}, 1, 1}, {{1024, 768}, 1, 1}, {{1536, 2048}, 2, 2}, {{384, 1024}, 0.5f, 1}, {{2048, 1536}, 2, 2},
         {{1024, 1024}, 1, 1.0f * 1024 / 768},   // square counts as landscape
     };
+    GameContext game;   // the variables of a new process
     for (const auto& c : cases) {
-        screenSize = c.screen;
+        globals().screenSize = c.screen;
         EXPECT_FLOAT_EQ(POSX(), c.posx) << c.screen.width << "x" << c.screen.height;
         EXPECT_FLOAT_EQ(POSY(), c.posy) << c.screen.width << "x" << c.screen.height;
         EXPECT_FLOAT_EQ(designScale(), (c.posx + c.posy) / 2);
         EXPECT_EQ(designPos(10, 20), (engine::Vec2{10 * c.posx, 20 * c.posy}));
     }
-    resetGlobals();
 }
 
 TEST(Skeleton, FactoryReturnsNullWhenTheBuildFails) {
-    EXPECT_EQ(createLayer<FailingLayer>(), nullptr);
     GameHarness h;
+    EXPECT_EQ(createLayer<FailingLayer>(), nullptr);
     engine::Scene* s = createSceneWith<FailingLayer>();
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->getChildren().empty());
@@ -109,7 +110,7 @@ TEST(Skeleton, TouchTracesUseTheGamesFormats) {
     h.move(7.4f, 1000.6f);
     h.up(123, 45);
     EXPECT_EQ(h.traces(), (std::vector<std::string>{"x=  7,y=1001", "Vec2(POSX*123,POSY* 45)"}));
-    engine::Log::instance().clear();
+    engine::logger().clear();
     traceTouchEndedPlayArea({5, 678});
     EXPECT_EQ(h.traces(), (std::vector<std::string>{"Vec2(  5*POSX, 678*POSY)"}));
 }

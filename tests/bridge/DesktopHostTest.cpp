@@ -86,7 +86,7 @@ engine::Scene* countingScene(GameInput& in) {
     engine::Scene* scene = engine::Scene::create();
     engine::Layer* layer = engine::Layer::create();
     scene->addChild(layer);
-    auto& dispatcher = engine::Stage::shared().dispatcher();
+    auto& dispatcher = engine::stage().dispatcher();
     auto* touches = engine::EventListenerTouchAllAtOnce::create();
     touches->onTouchesBegan = [&in](const std::vector<engine::Touch*>& t, engine::Event*) {
         in.touches += static_cast<int>(t.size());
@@ -128,8 +128,7 @@ protected:
             scene = engine::Scene::create();
             scene->addChild(engine::Layer::create());
         }
-        h.session().prepareFirstScene();
-        h.session().runFirstScene(scene);
+        h.session().launch([scene] { return scene; });
         h.frames(1);
     }
 
@@ -144,8 +143,8 @@ protected:
     }
 
     void pressKey(engine::KeyCode k) {
-        engine::Stage::shared().queueKey(k, true);
-        engine::Stage::shared().queueKey(k, false);
+        engine::stage().queueKey(k, true);
+        engine::stage().queueKey(k, false);
         h.frames(1);
     }
 
@@ -244,7 +243,7 @@ TEST_F(DesktopHostTest, InterstitialIsNeverShownSoThePromptComes) {
     bridge()->loadPlugins();
     bridge()->showFullAd();
     EXPECT_EQ(desktop_host::openDialog(), "rating");
-    EXPECT_EQ(CallLog::shared().count("rating", "show"), 1u);
+    EXPECT_EQ(callLog().count("rating", "show"), 1u);
 }
 
 struct PromptAnswer {
@@ -276,7 +275,7 @@ TEST_P(PromptAnswerTest, AnswerReachesTheBridge) {
     }
     EXPECT_EQ(h.store().getInt(kIsReviewCancle), a.state);
     std::vector<std::string> screens;
-    for (const auto& c : CallLog::shared().calls())
+    for (const auto& c : callLog().calls())
         if (c.to == "analytics" && c.op == "logScreen") screens.push_back(c.args.at(0).get<std::string>());
     EXPECT_EQ(screens, (std::vector<std::string>{"Glimmerdell_Android_showReviewPopUp", a.screen}));
     // "rate" goes on to the store page, through the gate; the others close the prompt.
@@ -310,7 +309,7 @@ TEST_F(DesktopHostTest, RateOpensTheStorePageOnceTheGateIsPassed) {
 TEST_F(DesktopHostTest, GateStandsInFrontOfEveryUrl) {
     install();
     start();
-    engine::Platform::shared().openUrl("https://veltroma.example/apps");
+    engine::platform().openUrl("https://veltroma.example/apps");
     h.frames(1);
     EXPECT_EQ(desktop_host::openDialog(), "gate");
     EXPECT_TRUE(h.urls().opened.empty());
@@ -325,7 +324,7 @@ TEST_F(DesktopHostTest, GateStandsInFrontOfEveryUrl) {
     EXPECT_EQ(desktop_host::openDialog(), "");
     EXPECT_TRUE(h.urls().opened.empty());
 
-    engine::Platform::shared().openUrl("https://veltroma.example/apps");
+    engine::platform().openUrl("https://veltroma.example/apps");
     h.frames(1);
     answerGate();
     EXPECT_EQ(h.urls().opened, std::vector<std::string>{"https://veltroma.example/apps"});
@@ -335,7 +334,7 @@ TEST_F(DesktopHostTest, GateCanBeLeftWithoutOpeningAnything) {
     install();
     start();
     for (const char* way : {"close", "outside", "back"}) {
-        engine::Platform::shared().openUrl("https://veltroma.example/apps");
+        engine::platform().openUrl("https://veltroma.example/apps");
         h.frames(1);
         ASSERT_EQ(desktop_host::openDialog(), "gate") << way;
         const std::string w = way;
@@ -441,7 +440,7 @@ TEST_F(DesktopHostTest, ExitYesFlushesTheStoreAndQuits) {
     EXPECT_EQ(overlay()->waitingDialogs(), 0u);
     tapButton("yes");
     EXPECT_EQ(quits, 1);
-    engine::Store::shared().open(h.dataDir());
+    engine::store().open(h.dataDir());
     EXPECT_EQ(h.store().getInt("unsaved"), 5);
 }
 
@@ -479,7 +478,7 @@ TEST_F(DesktopHostTest, ShareSavesACopyShowsItAndReportsDoneAfterTwoSeconds) {
     bridge()->showLoadingBar();
     EXPECT_TRUE(desktop_host::spinnerShown());
     const std::string capture = writeCapture();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     bridge()->openShareSheet(capture);
 
     const std::string expected = (fs::path(options.picturesDir) / pictureName(now)).string();
@@ -492,9 +491,9 @@ TEST_F(DesktopHostTest, ShareSavesACopyShowsItAndReportsDoneAfterTwoSeconds) {
     EXPECT_EQ(thumb->getFile(), expected);
 
     h.wait(1.9);
-    EXPECT_TRUE(isShareRunning);
+    EXPECT_TRUE(globals().isShareRunning);
     h.wait(0.2);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     EXPECT_EQ(desktop_host::openDialog(), "");
 }
 
@@ -522,31 +521,31 @@ TEST_F(DesktopHostTest, FailedCopySaysSoAndStillReportsDone) {
     install();
     start();
     bridge()->showLoadingBar();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     bridge()->openShareSheet(writeCapture());
     EXPECT_EQ(desktop_host::openDialog(), "failed");
     EXPECT_FALSE(desktop_host::spinnerShown());
     EXPECT_EQ(desktop_host::lastSavedPicture(), "");
     h.wait(2.1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
 
     // A picture that is not there: the same.
-    isShareRunning = true;
+    globals().isShareRunning = true;
     bridge()->openShareSheet((fs::path(h.dataDir()) / "nothing.png").string());
     EXPECT_EQ(desktop_host::openDialog(), "failed");
     h.wait(2.1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
 }
 
 TEST_F(DesktopHostTest, TappingTheSavedCardEndsItAtOnce) {
     install();
     start();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     bridge()->openShareSheet(writeCapture());
     h.wait(0.3);
     h.tap(384, 150);
     h.frames(1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     EXPECT_EQ(desktop_host::openDialog(), "");
 }
 
@@ -574,9 +573,9 @@ TEST_F(DesktopHostTest, ShareFromTheSettingsPanel) {
     h.frames(2);
     const std::string saved = desktop_host::lastSavedPicture();
     ASSERT_FALSE(saved.empty());
-    EXPECT_TRUE(isShareRunning);
+    EXPECT_TRUE(globals().isShareRunning);
     h.wait(2.1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     int w = 0, ht = 0;
     ASSERT_TRUE(engine::ImageCache::readPngSize(saved, w, ht));
     EXPECT_EQ(w, 768);
@@ -602,7 +601,7 @@ private:
 // The shared picture is the game's: the banner, spinner and dialogs are not in it.
 TEST_F(DesktopHostTest, CapturesLeaveTheHostOut) {
     std::vector<std::string> captured;
-    engine::Platform::shared().setFrameCapturer(std::make_unique<RecordingCapturer>(captured));
+    engine::platform().setFrameCapturer(std::make_unique<RecordingCapturer>(captured));
     install(true);
     h.start<PlayArea_1>();
     bridge()->loadPlugins();
@@ -617,7 +616,7 @@ TEST_F(DesktopHostTest, CapturesLeaveTheHostOut) {
     for (const std::string& image : captured) EXPECT_NE(image.rfind("host_", 0), 0u) << image;
     // The window still shows the host's pictures.
     bool bannerDrawn = false;
-    for (const auto& c : engine::Stage::shared().drawList().commands())
+    for (const auto& c : engine::stage().drawList().commands())
         if (c.image && c.image->file == "host_banner.png") bannerDrawn = true;
     EXPECT_TRUE(bannerDrawn);
     EXPECT_EQ(desktop_host::openDialog(), "saved");
@@ -660,11 +659,12 @@ TEST_F(DesktopHostTest, AnalyticsWritesOneLinePerCallAndSendsNothing) {
 }
 
 TEST(Analytics, UnwritableFolderIsHarmless) {
+    engine::Context context(engine::ContextDef{});   // the log it warns into
     TempDir dir;
     const std::string blocked = (fs::path(dir.path()) / "file").string();
     { std::ofstream(blocked) << "x"; }
-    engine::Log::instance().setQuiet(true);
-    const std::size_t warnings = engine::Log::instance().warningCount();
+    engine::logger().setQuiet(true);
+    const std::size_t warnings = engine::logger().warningCount();
     {
         JsonlAnalytics a((fs::path(blocked) / "data").string());
         a.init(nullptr);
@@ -672,8 +672,8 @@ TEST(Analytics, UnwritableFolderIsHarmless) {
         a.dispatchHits();
         a.logEvent("a", "b", "c", 1);
     }
-    EXPECT_EQ(engine::Log::instance().warningCount(), warnings + 1);
-    engine::Log::instance().setQuiet(false);
+    EXPECT_EQ(engine::logger().warningCount(), warnings + 1);
+    engine::logger().setQuiet(false);
 }
 
 TEST(Analytics, EventsWithOddTextStayOneLine) {

@@ -23,8 +23,8 @@ public:
         keys->onKeyReleased = [s](KeyCode, Event*) { ++s->keys; };
         auto* touches = EventListenerTouchAllAtOnce::create();
         touches->onTouchesBegan = [s](const std::vector<Touch*>&, Event*) { ++s->touches; };
-        Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(keys, s);
-        Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(touches, s);
+        engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(keys, s);
+        engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(touches, s);
         return s;
     }
     ~ProbeScene() override {
@@ -59,7 +59,7 @@ public:
 
 class StageTest : public enginetest::EngineTest {
 protected:
-    Stage& stage() { return Stage::shared(); }
+    Stage& stage() { return engine::stage(); }
     std::vector<std::string> log;
 };
 
@@ -185,7 +185,7 @@ TEST_F(StageTest, PostedTasksRunAtTheNextStepInOrder) {
 
 TEST_F(StageTest, CaptureIsWrittenAfterTheFrameIsDrawn) {
     auto* cap = new RecordingCapturer;
-    Platform::shared().setFrameCapturer(std::unique_ptr<FrameCapturer>(cap));
+    engine::platform().setFrameCapturer(std::unique_ptr<FrameCapturer>(cap));
     Scene* s = Scene::create();
     s->addChild(Sprite::create("a.png"));
     stage().runWithScene(s);
@@ -200,14 +200,14 @@ TEST_F(StageTest, CaptureIsWrittenAfterTheFrameIsDrawn) {
     ASSERT_EQ(cap->sizes.size(), 1u);
     EXPECT_EQ(cap->sizes[0], 1u);
 
-    Platform::shared().setFrameCapturer(nullptr);
+    engine::platform().setFrameCapturer(nullptr);
     ok = true;
     stage().captureScreen([&](bool success, const std::string&) { ok = success; }, "/tmp/x.png");
     step();
     EXPECT_FALSE(ok) << "no capturer: reported as a failure";
 }
 
-TEST_F(StageTest, ResetDropsEverything) {
+TEST_F(StageTest, ShutdownDropsEverything) {
     auto* a = ProbeScene::make("A", &log);
     stage().runWithScene(a);
     a->addChild(Sprite::create("a.png"));
@@ -216,10 +216,9 @@ TEST_F(StageTest, ResetDropsEverything) {
     stage().setOverlay(Node::create());
     driver.key(KeyCode::Back, false);
     step(3);
-    stage().reset();
+    stage().shutdown();
     EXPECT_EQ(stage().getRunningScene(), nullptr);
     EXPECT_EQ(stage().getOverlay(), nullptr);
-    EXPECT_EQ(stage().frame(), 0u);
     EXPECT_EQ(stage().dispatcher().listenerCount(), 0u);
     EXPECT_EQ(stage().activeNodeCount(), 0u);
     EXPECT_EQ(Node::liveCount(), baseline);

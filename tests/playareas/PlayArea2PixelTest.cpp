@@ -29,7 +29,7 @@ namespace {
 class Pixels {
 public:
     explicit Pixels(const std::string& file) {
-        const std::string path = engine::ImageCache::shared().resolve(file);
+        const std::string path = engine::images().resolve(file);
         SDL_Surface* loaded = path.empty() ? nullptr : IMG_Load(path.c_str());
         if (!loaded) return;
         surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -78,7 +78,7 @@ TEST(Step2Pixels, ThePaintedNailShowsTheColourTimesTheTexture) {
     h.wait(0.6);
     h.tap(scenario::centreOf(l->texture_buttons[2]));
     h.wait(0.8);
-    ASSERT_EQ(selected_texture, 3);
+    ASSERT_EQ(globals().selected_texture, 3);
     engine::ScrollView* list = l->color_lists[2];
     const engine::Rect view = scenario::worldBox(list);
     h.down(view.midX(), view.minY() + 20);
@@ -86,14 +86,14 @@ TEST(Step2Pixels, ThePaintedNailShowsTheColourTimesTheTexture) {
     h.wait(0.2);
     h.up(view.midX(), view.minY() + 460);
     h.tap(scenario::centreOf(l->swatches[2][11]));
-    ASSERT_EQ(selected_color, 12);
+    ASSERT_EQ(globals().selected_color, 12);
     h.wait(2.5);   // the wipe and the sparkle are over
     ASSERT_FALSE(l->wipeRunning());
     ASSERT_EQ(l->old_texture_bar->getSprite()->getFile(), "PL2_Texture_3.png");
 
     engine::SoftwareFrame frame;
     ASSERT_TRUE(frame.ok());
-    frame.render(engine::Stage::shared().drawList());
+    frame.render(engine::stage().drawList());
 
     Pixels nail("PL2_Nail.png"), texture("PL2_Texture_3.png"), highlight("PL2_hilight_part.png");
     ASSERT_TRUE(nail.ok() && texture.ok() && highlight.ok());

@@ -23,9 +23,9 @@ namespace {
 class Step4 : public ::testing::Test {
 protected:
     void SetUp() override {
-        selected_finger = 3;
-        selected_color = 5;
-        selected_texture = 4;
+        globals().selected_finger = 3;
+        globals().selected_color = 5;
+        globals().selected_texture = 4;
         l = h.start<PlayArea_4>();
         ASSERT_NE(l, nullptr);
         ASSERT_GT(l->side_bar->getContentSize().width, 0) << "assets missing: " << VELTROMA_TEST_ASSETS;
@@ -53,9 +53,9 @@ TEST(Step4Nail, ShowsTheColourAndTextureChosenInStepTwo) {
     for (const PaintCase& c : cases) {
         SCOPED_TRACE(c.color);
         GameHarness h;
-        selected_finger = 4;
-        selected_color = c.color;
-        selected_texture = c.texture;
+        globals().selected_finger = 4;
+        globals().selected_color = c.color;
+        globals().selected_texture = c.texture;
         auto* l = h.start<PlayArea_4>();
         EXPECT_EQ(l->nail->getFile(), "PL2_Nail.png");
         EXPECT_EQ(l->nail->getColor(), kNailColors[c.color]);

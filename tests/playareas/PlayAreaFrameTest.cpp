@@ -143,8 +143,8 @@ TEST(Step1BackKey, LeadsToLevelSelectionInEveryState) {
 }
 
 TEST_F(Step1Frame, OtherKeysDoNothing) {
-    engine::Stage::shared().queueKey(engine::KeyCode::B, true);
-    engine::Stage::shared().queueKey(engine::KeyCode::B, false);
+    engine::stage().queueKey(engine::KeyCode::B, true);
+    engine::stage().queueKey(engine::KeyCode::B, false);
     h.frames(2);
     EXPECT_EQ(h.sceneName(), "PlayArea_1");
     EXPECT_TRUE(l->keypadListener()->isEnabled());

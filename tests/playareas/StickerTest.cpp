@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(Stickers, ANewStickerLandsAtARandomSpotAndIsNotPicked) {
-    engine::Random::shared().seed(1234);
+    engine::rng().seed(1234);
     engine::Random expected;
     expected.seed(1234);
     const int x = expected.intInRange(200, 568);

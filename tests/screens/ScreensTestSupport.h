@@ -69,7 +69,7 @@ public:
         for (const auto& c : list.commands()) {
             if (c.image) log_->images.push_back(c.image->file);
         }
-        engine::Scene* s = engine::Stage::shared().getRunningScene();
+        engine::Scene* s = engine::stage().getRunningScene();
         log_->sceneScaleY = s ? s->getScaleY() : -1;
         return log_->succeed;
     }
@@ -82,7 +82,7 @@ private:
 inline std::shared_ptr<CaptureLog> recordCaptures(bool succeed = true) {
     auto log = std::make_shared<CaptureLog>();
     log->succeed = succeed;
-    engine::Platform::shared().setFrameCapturer(std::make_unique<RecordingCapturer>(log));
+    engine::platform().setFrameCapturer(std::make_unique<RecordingCapturer>(log));
     return log;
 }
 
@@ -90,14 +90,14 @@ inline std::shared_ptr<CaptureLog> recordCaptures(bool succeed = true) {
 // must hold when a scene is built (the music switch off, a banner), set after the harness started.
 template <class T>
 T* rebuild(GameHarness& h) {
-    engine::Stage::shared().replaceScene(T::createScene());
+    engine::stage().replaceScene(T::createScene());
     h.frames(1);
     return h.layerAs<T>();
 }
 
 // The duration of the fade that runs now, or -1 when none does.
 inline float fadeDuration() {
-    engine::TransitionFade* f = engine::Stage::shared().activeFade();
+    engine::TransitionFade* f = engine::stage().activeFade();
     return f ? f->duration() : -1.0f;
 }
 

@@ -165,7 +165,7 @@ TEST_P(SettingPanelMusic, TapTogglesImageAndMusic) {
     int taps = h.effectsStarted(kTap);
     h.tap(p.at(3));
     EXPECT_EQ(p.music()->getFile(), c.imageAfterTap);
-    EXPECT_EQ(isMusicOn, !c.onAtBuild);
+    EXPECT_EQ(globals().isMusicOn, !c.onAtBuild);
     EXPECT_EQ(h.store().getBool(store_keys::kIsMusicOn), !c.onAtBuild);
     EXPECT_FLOAT_EQ(h.audio().getBackgroundMusicVolume(), c.onAtBuild ? 0.0f : 0.1f);
     EXPECT_EQ(h.effectsStarted(kTap), taps + c.tapSounds);
@@ -174,10 +174,10 @@ TEST_P(SettingPanelMusic, TapTogglesImageAndMusic) {
     // The three buttons rest for 0.3 s after a tap.
     h.wait(0.1);
     h.tap(p.at(3));
-    EXPECT_EQ(isMusicOn, !c.onAtBuild);
+    EXPECT_EQ(globals().isMusicOn, !c.onAtBuild);
     h.wait(0.3);
     h.tap(p.at(3));
-    EXPECT_EQ(isMusicOn, c.onAtBuild);
+    EXPECT_EQ(globals().isMusicOn, c.onAtBuild);
     EXPECT_EQ(p.music()->getFile(), c.imageAtBuild);
 }
 
@@ -246,7 +246,7 @@ TEST(SettingPanel, ShareCapturesThenOpensTheShareSheetWithThePicture) {
     h.tap(p.at(4));
     EXPECT_EQ(h.effectsStarted(kTap), taps + 1);
     EXPECT_EQ(hostCalls(h, "showLoadingBar"), 1u);
-    EXPECT_TRUE(isShareRunning);
+    EXPECT_TRUE(globals().isShareRunning);
     EXPECT_EQ(traceCount(h, "share"), 1);
     h.frames(1);
     EXPECT_EQ(captured->captures, 1);
@@ -278,7 +278,7 @@ TEST(SettingPanel, ShareIsIgnoredWhileAShareRunsUntilTheHostReportsItDone) {
     EXPECT_EQ(captured->captures, 1);
 
     h.shareDone();
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     h.tap(p.at(4));
     h.frames(1);
     EXPECT_EQ(hostCalls(h, "showLoadingBar"), 2u);
@@ -323,7 +323,7 @@ TEST(SettingPanel, AFailedCaptureBringsThePanelBackAndLetsTheNextShareRun) {
     EXPECT_EQ(hostCalls(h, "sharePhoto"), 0u);
     EXPECT_TRUE(p.panel->isVisible());
     EXPECT_NEAR(h.scene()->getScaleY(), 0.914f, 1e-4);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
 
     h.wait(0.4);
     h.tap(p.at(4));

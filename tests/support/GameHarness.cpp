@@ -34,7 +34,7 @@ void GameHarness::drag(engine::Vec2 from, engine::Vec2 to, int steps) {
 }
 
 std::vector<std::string> GameHarness::traces() const {
-    const auto& t = engine::Log::instance().traces();
+    const auto& t = engine::logger().traces();
     return {t.begin(), t.end()};
 }
 
@@ -44,9 +44,9 @@ namespace scenario {
 
 void replaceScene(engine::Scene* next, float fadeSeconds) {
     if (fadeSeconds < 0)
-        engine::Stage::shared().replaceScene(next);
+        engine::stage().replaceScene(next);
     else
-        engine::Stage::shared().replaceScene(next, fadeSeconds);
+        engine::stage().replaceScene(next, fadeSeconds);
 }
 
 int effectsStarted(const GameHarness& h, const std::string& file) { return effectsStartedSince(h, file, 0); }
@@ -60,7 +60,7 @@ int effectsStartedSince(const GameHarness& h, const std::string& file, uint64_t 
 
 int traceCount(const GameHarness& h, const std::string& line) {
     int n = 0;
-    for (const auto& t : engine::Log::instance().traces())
+    for (const auto& t : engine::logger().traces())
         if (t == line) ++n;
     return n;
 }
@@ -84,7 +84,7 @@ bool tapNode(GameHarness& h, const std::string& debugName) {
 }
 
 bool waitForSettled(GameHarness& h, double maxSeconds) {
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     int limit = static_cast<int>(maxSeconds * 60 + 0.5);
     for (int i = 0; i <= limit; ++i) {
         if (!h.inFade() && !stage.hasPendingReplacement()) return true;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/Context.h"
 #include "engine/core/Store.h"
 
 namespace fs = std::filesystem;
@@ -81,11 +82,9 @@ bool parses(const std::string& path) {
 
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::instance().clear();
-        Log::instance().setQuiet(true);
-    }
-    std::size_t warnings() const { return Log::instance().warningCount(); }
+    void SetUp() override { engine::logger().setQuiet(true); }
+    engine::Context context{engine::ContextDef{}};   // the log the stores warn into
+    std::size_t warnings() const { return engine::logger().warningCount(); }
     TempDir dir;
 };
 
@@ -193,7 +192,7 @@ TEST_F(StoreTest, ADamagedFileReadsAsEmptyWithOneWarningAndIsReplacedAtTheNextFl
         SCOPED_TRACE(c.name);
         TempDir d;
         writeFile(d.file("store.dat"), c.text);
-        Log::instance().clear();
+        engine::logger().clear();
         Store s;
         s.open(d.path());
         EXPECT_TRUE(s.values().empty());
@@ -397,7 +396,7 @@ TEST(StoreFolder, EnvironmentDecidesTheDataFolder) {
         data.set(c.data);
         xdg.set(c.xdg);
         home.set(c.home);
-        EXPECT_EQ(Store::defaultDataDir(), c.expected);
+        EXPECT_EQ(Store::defaultDataDir("veltroma", "VELTROMA_DATA_DIR"), c.expected);
     }
 }
 
@@ -424,11 +423,14 @@ void checkState(const std::map<std::string, Store::Value>& v, int& counter) {
 }
 
 // Durable (fsyncs) and not: either way the replace is atomic against a killed process.
-class StoreCrash : public ::testing::TestWithParam<bool> {};
+class StoreCrash : public ::testing::TestWithParam<bool> {
+protected:
+    engine::Context context{engine::ContextDef{}};
+};
 
 TEST_P(StoreCrash, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
     const bool durable = GetParam();
-    Log::instance().setQuiet(true);
+    engine::logger().setQuiet(true);
     TempDir dir;
     const char* longEnv = std::getenv("VELTROMA_LONG_TESTS");
     const int trials = longEnv && std::string(longEnv) == "1" ? 3000 : 150;
@@ -483,11 +485,11 @@ TEST_P(StoreCrash, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
             ASSERT_TRUE(Store::parse(readFile(dir.file("store.dat.bak")), b)) << "trial " << trial;
         }
     }
-    Log::instance().clear();
+    engine::logger().clear();
     Store s;
     s.open(dir.path());
     EXPECT_EQ(s.getInt("counter"), last);
-    EXPECT_EQ(Log::instance().warningCount(), 0u);
+    EXPECT_EQ(engine::logger().warningCount(), 0u);
     EXPECT_GT(last, 0);   // flushes did complete between the kills
     ::testing::Test::RecordProperty("flushes_seen", last);
 }

@@ -18,7 +18,6 @@ struct OutsideCall {
 
 class CallLog {
 public:
-    static CallLog& shared();
     void record(std::string to, std::string op, nlohmann::json args = nlohmann::json::array());
     const std::vector<OutsideCall>& calls() const { return calls_; }
     // Calls to `to` named `op` (tests).
@@ -29,3 +28,6 @@ public:
 private:
     std::vector<OutsideCall> calls_;
 };
+
+// The current game context's record.
+CallLog& callLog();

@@ -1,6 +1,6 @@
 // CommanBridge.h - the one object through which the game talks to the host activity and the
-// plugins. Created on first use by getInstance(), never added to a scene, never destroyed.
-// Everything here runs on the main thread.
+// plugins. Created on first use by getInstance() (one per game context, which keeps it to its end),
+// never added to a scene. Everything here runs on the main thread.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 
 class CommanBridge : public engine::Layer, public RatingListener {
 public:
+    // The current game context's bridge, made on first use.
     static CommanBridge* getInstance();
     bool init() override;
 
@@ -33,10 +34,4 @@ public:
     void onDeclineToRate() override;
     void onRate() override;
     void onRemindLater() override;
-
-    // Drops the single instance so the next getInstance() makes a new one (tests only).
-    static void destroyInstanceForTests();
-
-private:
-    static CommanBridge* instance_;
 };

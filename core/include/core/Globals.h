@@ -1,30 +1,37 @@
 // Globals.h - the process-wide variables through which scenes hand state to one another, and the
-// keys of the persisted store. Nothing else is shared between scenes.
+// keys of the persisted store. Nothing else is shared between scenes. The variables live in the game
+// context (globals() is the current one's), so a new context starts from their first values.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/Geometry.h"
 
-// The design size (768 x 1024), set at launch; POSX/POSY are computed from it.
-extern engine::Size screenSize;
-// Background music switch (also persisted as "isMusicOn").
-extern bool isMusicOn;
-// Sound-effects switch (also persisted as "isSoundOn").
-extern bool isSoundOn;
-// The chosen hand design, 1..4; written by level selection.
-extern int32_t selected_finger;
-// The chosen nail colour, 0 (none) or 1..20, an index into nail_colors; written by step 2.
-extern int32_t selected_color;
-// The chosen nail texture, 1..8 ("PL2_Texture_%d.png"); written by step 2.
-extern int32_t selected_texture;
-// A share is under way: set when the settings panel starts a capture, cleared by the bridge.
-extern bool isShareRunning;
-// JNI class path of the host activity, used for every host call on Android.
-extern const char* AppActivityClassName;
+struct Globals {
+    // The design size (768 x 1024), set at launch; POSX/POSY are computed from it.
+    engine::Size screenSize{0, 0};
+    // Background music switch (also persisted as "isMusicOn").
+    bool isMusicOn = true;
+    // Sound-effects switch (also persisted as "isSoundOn").
+    bool isSoundOn = true;
+    // The chosen hand design, 1..4; written by level selection.
+    int32_t selected_finger = 1;
+    // The chosen nail colour, 0 (none) or 1..20, an index into nail_colors; written by step 2.
+    int32_t selected_color = 0;
+    // The chosen nail texture, 1..8 ("PL2_Texture_%d.png"); written by step 2.
+    int32_t selected_texture = 0;
+    // A share is under way: set when the settings panel starts a capture, cleared by the bridge.
+    bool isShareRunning = false;
+};
 
-// Puts every variable back to its value at process start (tests, and the replay runner).
-void resetGlobals();
+// The current game context's variables.
+Globals& globals();
+
+// JNI class path of the host activity, used for every host call on Android.
+inline constexpr const char* AppActivityClassName = "org/veltroma/nailsalon/AppActivity";
+
+// The design size of the game's portrait space.
+inline constexpr engine::Size kDesignSize{768, 1024};
 
 namespace store_keys {
 inline constexpr const char* kIsGameLaunchFirstTime = "isGameLaunchFirstTime";

@@ -19,12 +19,13 @@ public:
     virtual bool sharePhoto(const std::string& path) { return false; } // "sharePhoto" "(Ljava/lang/String;)V"
 };
 
+// The current game context's host activity, as the bridge calls it.
 class Host {
 public:
     // The installed host (a host with every method missing until one is installed).
     static HostActivity& activity();
+    // Installs `host` (nullptr: one with every method missing) in the current game context.
     static void install(std::unique_ptr<HostActivity> host);
-    static void reset();
 
     // Recording wrappers used by the bridge. false = the method is missing.
     static bool BannerLoad();

@@ -1,7 +1,8 @@
 // Plugins.h - the three plugins beside the game: ads, the rating prompt and analytics.
-// Each is a process-wide service reached through class operations; no plugin object is held by
-// the game. Every call is recorded in the CallLog, then forwarded to the installed implementation
-// (a do-nothing one until something is installed, so calls before initialisation are harmless).
+// Each is a service reached through class operations; no plugin object is held by the game. The
+// implementations are installed in the current game context (PluginSet). Every call is recorded in
+// the CallLog, then forwarded to the installed implementation (a do-nothing one until something is
+// installed, so calls before initialisation are harmless).
 #pragma once
 
 #include <memory>
@@ -77,5 +78,11 @@ public:
     static void install(std::unique_ptr<AnalyticsPluginImpl> impl);
 };
 
-// Back to do-nothing implementations and no listener (tests).
-void resetPlugins();
+// The plugins installed in a game context: do-nothing ones until others are installed, and the
+// rating listener set last.
+struct PluginSet {
+    std::unique_ptr<AdPluginImpl> ads = std::make_unique<AdPluginImpl>();
+    std::unique_ptr<RatingPluginImpl> rating = std::make_unique<RatingPluginImpl>();
+    std::unique_ptr<AnalyticsPluginImpl> analytics = std::make_unique<AnalyticsPluginImpl>();
+    RatingListener* listener = nullptr;
+};

@@ -43,7 +43,7 @@ private:
     Factory factories_[static_cast<int>(SceneId::SettingPanel) + 1] = {};
 };
 
-// The game's flow (the screens and play areas register into it).
+// The current game context's flow (the screens and play areas register into it).
 SceneFlow& sceneFlow();
 
 // Leaves `from` by `move`: the route's target scene, made now, replaces the running scene through

@@ -60,7 +60,7 @@ bool SdlWindowDriver::createWindow() {
     }
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    window_ = SDL_CreateWindow(stage().title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
         ENGINE_ERROR("cannot open a window: %s", SDL_GetError());
         return false;
@@ -88,7 +88,7 @@ void SdlWindowDriver::updateSizes() {
     SDL_GetWindowSize(window_, &ww, &wh);
     if (SDL_GetRendererOutputSize(renderer_, &drawW_, &drawH_) != 0) SDL_GetWindowSizeInPixels(window_, &drawW_, &drawH_);
     input_.setSizes(ww, wh, drawW_, drawH_);
-    if (View* view = Stage::shared().getView()) view->setFrameSize({float(drawW_), float(drawH_)});
+    if (View* view = engine::stage().getView()) view->setFrameSize({float(drawW_), float(drawH_)});
 }
 
 void SdlWindowDriver::toggleFullscreen() {
@@ -124,17 +124,17 @@ int SdlWindowDriver::run(Application& app) {
     }
     sdlVideo_ = true;
 
-    Stage& stage = Stage::shared();
+    Stage& stage = engine::stage();
     if (options_.audio) {
-        AudioEngine::shared().setBackend(makeSdlAudio());
+        engine::audio().setBackend(makeSdlAudio());
         audioInstalled_ = true;
     }
-    if (!Platform::shared().frameCapturer()) Platform::shared().setFrameCapturer(makeSoftwareCapturer());
+    if (!engine::platform().frameCapturer()) engine::platform().setFrameCapturer(makeSoftwareCapturer());
 
     app.initGLContextAttrs();
     // The view's colour, depth and stencil sizes for renderers that use OpenGL. No alpha channel:
     // with one the window's visual may be see-through under a compositor.
-    const GLContextAttrs attrs = View::getGLContextAttrs();
+    const GLContextAttrs attrs = stage.getGLContextAttrs();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.red);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.green);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blue);
@@ -142,9 +142,9 @@ int SdlWindowDriver::run(Application& app) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
     if (!createWindow()) return 1;
 
-    stage.setViewFactory([this](const std::string& title) {
+    stage.setViewFactory([this, &stage](const std::string& title) {
         SDL_SetWindowTitle(window_, title.c_str());
-        auto view = std::make_unique<View>(title);
+        auto view = std::make_unique<View>(title, stage.getDesignSize());
         view->setFrameSize({float(drawW_), float(drawH_)});
         return view;
     });
@@ -152,7 +152,7 @@ int SdlWindowDriver::run(Application& app) {
         ENGINE_ERROR("the application did not launch");
         return 1;
     }
-    if (!stage.getView()) stage.setView(std::make_unique<View>(options_.title));
+    if (!stage.getView()) stage.createView();
     SDL_ShowWindow(window_);
     updateSizes();
 
@@ -206,20 +206,20 @@ int SdlWindowDriver::run(Application& app) {
             if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000));
         }
     }
-    if (!Store::shared().flush() && !Store::shared().dataDir().empty())
+    if (!engine::store().flush() && !engine::store().dataDir().empty())
         ENGINE_WARN("the store could not be written at exit");
     return 0;
 }
 
 void SdlWindowDriver::shutdown() {
-    Stage& stage = Stage::shared();
+    Stage& stage = engine::stage();
     stage.setViewFactory(nullptr);
     draw_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (audioInstalled_) AudioEngine::shared().setBackend(std::make_unique<NullAudioBackend>());
+    if (audioInstalled_) engine::audio().setBackend(std::make_unique<NullAudioBackend>());
     audioInstalled_ = false;
     if (sdlVideo_) SDL_Quit();
     sdlVideo_ = false;

@@ -10,10 +10,12 @@
 
 #include "core/CallLog.h"
 #include "core/CommanBridge.h"
+#include "core/GameContext.h"
 #include "core/Globals.h"
 #include "core/HostActivity.h"
 #include "core/Plugins.h"
 #include "engine/core/Application.h"
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
@@ -29,6 +31,7 @@ struct Jvm {
     JNIEnv* env = nullptr;
     bool loaded = false;          // the activity loaded the game's library
     bool entryLine = false;       // JNI_OnLoad wrote its line under "main"
+    bool application = false;     // ... and made the application object in its engine context
     std::string error;
 };
 
@@ -55,7 +58,6 @@ Jvm& jvm() {
             r.error = std::string("no class ") + AppActivityClassName;
             return r;
         }
-        engine::Log::instance().clear();
         jmethodID load = e->GetStaticMethodID(activity, "loadLibrary", "(Ljava/lang/String;)V");
         jstring lib = e->NewStringUTF(VELTROMA_JNI_LIBRARY);
         e->CallStaticVoidMethod(activity, load, lib);
@@ -68,8 +70,10 @@ Jvm& jvm() {
         e->DeleteLocalRef(lib);
         e->DeleteLocalRef(activity);
         r.loaded = true;
-        for (const auto& line : engine::Log::instance().traces())
+        // The library made the process's engine and game contexts.
+        for (const auto& line : engine::logger().traces())
             if (line.rfind("main: ", 0) == 0) r.entryLine = true;
+        r.application = engine::Context::current().application() != nullptr;
         return r;
     }();
     return j;
@@ -93,25 +97,18 @@ protected:
         env->CallVoidMethod(staticObject("sharedPaths", "Ljava/util/List;"), clear);
         ASSERT_FALSE(env->ExceptionCheck());
 
-        engine::Stage::shared().reset();
-        engine::Store::shared().reset();
-        engine::Log::instance().clear();
-        engine::Log::instance().setQuiet(true);
-        CallLog::shared().clear();
-        resetPlugins();
-        resetGlobals();
-        CommanBridge::destroyInstanceForTests();
+        // Each case on fresh contexts of its own, above the ones the library made for the process.
+        engine_ = std::make_unique<engine::Context>(engine::ContextDef{.designSize = {768, 1024}, .title = "test"});
+        game_ = std::make_unique<GameContext>();
+        engine::logger().setQuiet(true);
         Host::install(std::make_unique<JniHost>(j.vm, AppActivityClassName));
         CommanBridge::getInstance()->loadPlugins();
     }
     void TearDown() override {
         EXPECT_FALSE(env->ExceptionCheck()) << "a Java exception was left pending";
         env->ExceptionClear();
-        CommanBridge::destroyInstanceForTests();
-        Host::reset();
-        resetPlugins();
-        engine::Stage::shared().reset();
-        engine::Log::instance().setQuiet(false);
+        game_.reset();
+        engine_.reset();
         env->DeleteLocalRef(activity);
     }
 
@@ -145,16 +142,18 @@ protected:
         env->CallStaticVoidMethod(activity, env->GetStaticMethodID(activity, name, "()V"));
         ASSERT_FALSE(env->ExceptionCheck());
     }
-    void frame() { engine::Stage::shared().step(1.0f / 60.0f); }
+    void frame() { engine::stage().step(1.0f / 60.0f); }
 
     JNIEnv* env = nullptr;
     jclass activity = nullptr;
+    std::unique_ptr<engine::Context> engine_;
+    std::unique_ptr<GameContext> game_;
 };
 
 TEST_F(JvmHostTest, LoadingTheLibraryInstallsTheHostAndMakesTheApplication) {
     EXPECT_TRUE(jvm().entryLine);
     EXPECT_EQ(veltromaJavaVM(), jvm().vm);
-    EXPECT_NE(engine::Application::shared(), nullptr);
+    EXPECT_TRUE(jvm().application);
 }
 
 TEST_F(JvmHostTest, EachBridgeCallReachesItsStaticMethod) {
@@ -175,11 +174,11 @@ TEST_F(JvmHostTest, InterstitialResultDecidesThePrompt) {
     setBool("fullAdAnswer", true);
     bridge->showFullAd();
     EXPECT_EQ(getInt("fullAdRequests"), 1);
-    EXPECT_EQ(CallLog::shared().count("rating", "show"), 0u);
+    EXPECT_EQ(callLog().count("rating", "show"), 0u);
     setBool("fullAdAnswer", false);
     bridge->showFullAd();
     EXPECT_EQ(getInt("fullAdRequests"), 2);
-    EXPECT_EQ(CallLog::shared().count("rating", "show"), 1u);
+    EXPECT_EQ(callLog().count("rating", "show"), 1u);
 }
 
 // A path is handed over as a new Java string, whatever bytes it holds: UTF-8 outside the BMP as a
@@ -198,8 +197,8 @@ TEST_F(JvmHostTest, MissingMethodsAreSilentNoOps) {
     for (const char* cls : {kBareClass, "org/veltroma/nailsalon/NoSuchActivity"}) {
         SCOPED_TRACE(cls);
         Host::install(std::make_unique<JniHost>(jvm().vm, cls));
-        CallLog::shared().clear();
-        const std::size_t warnings = engine::Log::instance().warningCount();
+        callLog().clear();
+        const std::size_t warnings = engine::logger().warningCount();
         HostActivity& host = Host::activity();
         bool shown = true;
         EXPECT_FALSE(host.BannerLoad());             // not static
@@ -209,11 +208,11 @@ TEST_F(JvmHostTest, MissingMethodsAreSilentNoOps) {
         EXPECT_FALSE(host.showLoadingBar());
         EXPECT_FALSE(host.sharePhoto("/x.png"));     // takes an int
         EXPECT_FALSE(env->ExceptionCheck());
-        EXPECT_EQ(engine::Log::instance().warningCount(), warnings);
+        EXPECT_EQ(engine::logger().warningCount(), warnings);
 
         // The bridge: a missing interstitial counts as none shown, so the prompt comes.
         CommanBridge::getInstance()->showFullAd();
-        EXPECT_EQ(CallLog::shared().count("rating", "show"), 1u);
+        EXPECT_EQ(callLog().count("rating", "show"), 1u);
         EXPECT_FALSE(env->ExceptionCheck());
     }
     jclass bare = env->FindClass(kBareClass);
@@ -235,33 +234,33 @@ TEST_F(JvmHostTest, ExceptionThrownByTheHostIsCleared) {
 // for the main thread.
 TEST_F(JvmHostTest, NativeCallbacksFromJavaReachTheBridgeAtTheNextFrame) {
     frame();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     callStatic("saveShareCallback");
     callStatic("resetviewscale");
-    EXPECT_TRUE(isShareRunning);   // nothing before the frame
+    EXPECT_TRUE(globals().isShareRunning);   // nothing before the frame
     frame();
-    EXPECT_FALSE(isShareRunning);
-    EXPECT_FLOAT_EQ(engine::Store::shared().getFloat(store_keys::kAdScaleRatio), 0.914f);
+    EXPECT_FALSE(globals().isShareRunning);
+    EXPECT_FLOAT_EQ(engine::store().getFloat(store_keys::kAdScaleRatio), 0.914f);
     callStatic("resetviewscale1");
     frame();
-    EXPECT_FLOAT_EQ(engine::Store::shared().getFloat(store_keys::kAdScaleRatio), 1.0f);
+    EXPECT_FLOAT_EQ(engine::store().getFloat(store_keys::kAdScaleRatio), 1.0f);
 }
 
 TEST_F(JvmHostTest, NativeCallbacksFromAJavaThreadArriveInOrder) {
     frame();
-    isShareRunning = true;
-    const int flushes = engine::Store::shared().flushCount();
+    globals().isShareRunning = true;
+    const int flushes = engine::store().flushCount();
     constexpr int kRounds = 300;
     jmethodID fromThread = env->GetStaticMethodID(activity, "callBackFromThread", "(I)V");
     env->CallStaticVoidMethod(activity, fromThread, kRounds);   // returns once the thread is done
     ASSERT_FALSE(env->ExceptionCheck());
-    EXPECT_TRUE(isShareRunning);
-    EXPECT_EQ(engine::Store::shared().flushCount(), flushes);
+    EXPECT_TRUE(globals().isShareRunning);
+    EXPECT_EQ(engine::store().flushCount(), flushes);
     frame();
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     // Every view-scale callback ran (each stores and flushes), the last one last.
-    EXPECT_EQ(engine::Store::shared().flushCount(), flushes + 2 * kRounds);
-    EXPECT_FLOAT_EQ(engine::Store::shared().getFloat(store_keys::kAdScaleRatio), 1.0f);
+    EXPECT_EQ(engine::store().flushCount(), flushes + 2 * kRounds);
+    EXPECT_FLOAT_EQ(engine::store().getFloat(store_keys::kAdScaleRatio), 1.0f);
 }
 
 // The game's main thread need not be a Java thread: the host attaches it, and detaches it when it

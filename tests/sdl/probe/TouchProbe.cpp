@@ -9,6 +9,7 @@
 
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Application.h"
+#include "engine/core/Context.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
@@ -30,9 +31,8 @@ const char* phaseName(TouchPhase p) {
 class ProbeApp : public Application {
 public:
     bool applicationDidFinishLaunching() override {
-        Stage& stage = Stage::shared();
-        if (!stage.getView()) stage.createView("Veltroma");
-        stage.getView()->setDesignResolutionSize(768, 1024, ResolutionPolicy::ExactFit);
+        Stage& stage = engine::stage();
+        if (!stage.getView()) stage.createView();
         Scene* scene = Scene::create();
         Layer* layer = Layer::create();
         scene->addChild(layer);
@@ -63,13 +63,14 @@ public:
 
 int main() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Context context({.designSize = {768, 1024}, .title = "Veltroma"});   // the window the tests look for
     ProbeApp app;
     DesktopOptions options;
     options.audio = false;
     Size last;
     int frames = 0;
     options.afterFrame = [&] {
-        Size now = Stage::shared().getView()->getFrameSize();
+        Size now = engine::stage().getView()->getFrameSize();
         if (!(now == last)) std::printf("size %.0f %.0f\n", now.width, now.height);
         last = now;
         return ++frames < 60 * 60;

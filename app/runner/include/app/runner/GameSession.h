@@ -1,7 +1,8 @@
 // GameSession.h - the real game on the headless stage, driven one command at a time.
 //
-// A session resets every engine singleton it uses, installs a scripted host and recording stand-ins,
-// and then runs the game at exactly 1/60 s a frame. Every input (touch, key, host or rating callback)
+// A session makes its own engine and game contexts (so it starts as a new process would and leaves
+// nothing behind), installs a scripted host and recording stand-ins, and then runs the game at
+// exactly 1/60 s a frame. Every input (touch, key, host or rating callback)
 // is delivered and then followed by one frame, so a tap takes two frames. The replay runner and the
 // test harness both drive the game through this class, so a script reproduces what a test does.
 //
@@ -17,15 +18,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/GameApplication.h"
 #include "core/HostActivity.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/Events.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/Platform.h"
 
-class GameApplication;
+class GameContext;
 
 namespace engine {
+class Context;
 class HeadlessDriver;
 class Layer;
 class Node;
@@ -84,19 +87,14 @@ struct SessionOptions {
 class GameSession {
 public:
     explicit GameSession(const SessionOptions& options = {});
-    // Puts the engine singletons back to a fresh state and removes a temporary data folder.
+    // Ends the game and the engine (their contexts go) and removes a temporary data folder.
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    // The application's launch through the headless driver: the splash runs as the first scene.
-    void launch();
-    // Instead of launch: does what launch does before its first scene (view, design size,
-    // "AdScaleRatio" 1.0, first-launch defaults, music and sound on, the banner rule)...
-    void prepareFirstScene();
-    // ... then runs `scene` (made after prepareFirstScene, so that it sees the design size) as the
-    // first scene, without the splash.
-    void runFirstScene(engine::Scene* scene);
+    // The application's launch through the headless driver, as the game launches: the splash runs
+    // as the first scene, or the scene `firstScene` makes (called where the splash would be made).
+    void launch(GameApplication::FirstScene firstScene = {});
     bool launched() const { return launched_; }
 
     // ---- time
@@ -150,6 +148,8 @@ private:
     void afterFrames();
     void oneFrame();
 
+    std::unique_ptr<engine::Context> engine_;
+    std::unique_ptr<GameContext> game_;
     std::unique_ptr<GameApplication> app_;
     std::unique_ptr<engine::HeadlessDriver> driver_;
     ScriptedHost* host_ = nullptr;                    // owned by Host

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 
 class AudioBackend {
@@ -67,7 +69,7 @@ private:
 
 class AudioEngine {
 public:
-    static AudioEngine& shared();
+    AudioEngine();
     // Installs the backend (the engine owns it). Null backend until one is set.
     void setBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend& backend() { return *backend_; }
@@ -103,18 +105,15 @@ public:
     bool musicLoop() const { return musicLoop_; }
     bool musicPaused() const { return musicPaused_; }
     bool musicPlaying() const { return musicPlaying_; }
-    // Every effect started since the last reset, oldest first (capped at kMaxRecords).
+    // Every effect started so far, oldest first (capped at kMaxRecords).
     const std::vector<EffectRecord>& effectsStarted() const { return effects_; }
     // Looping effects started and not stopped.
     std::vector<EffectRecord> loopingEffects() const;
     void resetRecords() { effects_.clear(); }
-    // Back to the state at process start (tests).
-    void reset();
 
     static constexpr std::size_t kMaxRecords = 2000;
 
 private:
-    AudioEngine();
     std::unique_ptr<AudioBackend> backend_;
     std::string dir_;
     std::string musicFile_;

@@ -36,13 +36,22 @@ struct DrawCommand {
 
 class DrawList {
 public:
+    DrawList() = default;
+    // Copies are of the commands (the sort's scratch stays behind).
+    DrawList(const DrawList& o) : commands_(o.commands_), mixedGlobalZ_(o.mixedGlobalZ_) {}
+    DrawList& operator=(const DrawList& o) {
+        commands_ = o.commands_;
+        mixedGlobalZ_ = o.mixedGlobalZ_;
+        return *this;
+    }
     void clear() { commands_.clear(); }
     void add(const DrawCommand& c) { commands_.push_back(c); }
     std::vector<DrawCommand>& commands() { return commands_; }
     const std::vector<DrawCommand>& commands() const { return commands_; }
     std::size_t size() const { return commands_.size(); }
-    // Stable sort by global z (done by the stage after the walk).
-    void sortByGlobalZ();
+    // Sorts the commands from `begin` on by global z, keeping the order of equal ones (the stage
+    // calls it after each tree walk). Does nothing unless markGlobalZ() was called.
+    void sortByGlobalZ(std::size_t begin = 0);
     // Noted by the tree walk when a drawn node has a global z other than 0; without one the
     // stage's sort has nothing to do.
     void markGlobalZ() { mixedGlobalZ_ = true; }
@@ -51,6 +60,7 @@ public:
 
 private:
     std::vector<DrawCommand> commands_;
+    std::vector<DrawCommand> scratch_;   // kept from frame to frame by the sort
     bool mixedGlobalZ_ = false;
 };
 

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 
 struct Image {
@@ -21,7 +23,6 @@ struct Image {
 
 class ImageCache {
 public:
-    static ImageCache& shared();
 
     // Folders searched in order for a file name ("" entries are skipped).
     void setSearchPaths(std::vector<std::string> dirs);
@@ -43,6 +44,8 @@ public:
 private:
     std::vector<std::string> dirs_;
     std::unordered_map<std::string, std::unique_ptr<Image>> images_;
+    // Images that clear() dropped stay allocated, so a pointer a node still holds never dangles.
+    std::vector<std::unique_ptr<Image>> retired_;
     unsigned nextId_ = 1;
 };
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 
 class DrawList;
@@ -39,9 +41,9 @@ public:
     virtual bool capture(const DrawList& list, const std::string& path) = 0;
 };
 
+// The engine context's platform services.
 class Platform {
 public:
-    static Platform& shared();
     void setUrlOpener(std::unique_ptr<UrlOpener> o) { url_ = std::move(o); }
     UrlOpener* urlOpener() { return url_.get(); }
     // Hands the installed opener over (the platform keeps none), so a wrapper can own it.

@@ -1,14 +1,15 @@
-// Random.h - the one shared, seedable generator. Everything random in the game and the particle
-// systems draws from it, so a replay with the same seed is exact.
+// Random.h - the engine context's seedable generator (engine::rng()). Everything random in the game
+// and the particle systems draws from it, so a replay with the same seed is exact.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/core/Context.h"
 
 namespace engine {
 
 class Random {
 public:
-    static Random& shared();
     void seed(uint64_t s);
     // Uniform integer in [lo, hi], both ends included (lo <= hi).
     int intInRange(int lo, int hi);

@@ -30,10 +30,10 @@ private:
     unsigned refs_ = 1;
 };
 
-// Drops the references it was given, at drain(). Stage::step drains it once per frame.
+// Drops the references it was given, at drain(). Stage::step drains it once per frame. The engine
+// context owns it (autorelease() uses the current context's).
 class AutoreleasePool {
 public:
-    static AutoreleasePool& instance();
     void add(Ref* r) { objects_.push_back(r); }
     void drain();
     std::size_t size() const { return objects_.size(); }

@@ -1,5 +1,5 @@
 // Stage.h - runs scenes: the frame loop, scene replacement with fades, input, timers, actions and
-// drawing. One stage per process (Stage::shared()); tests call reset() between cases.
+// drawing. The engine context owns the stage (engine::stage() is the current context's).
 //
 // One frame, step(dt):
 //   1. run the tasks posted from other threads (postToMainThread), in order;
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Context.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Events.h"
@@ -36,8 +37,6 @@ class Node;
 class Scene;
 class TransitionFade;
 
-enum class ResolutionPolicy { ExactFit };
-
 struct GLContextAttrs {
     int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
 };
@@ -46,9 +45,10 @@ struct GLContextAttrs {
 class View {
 public:
     virtual ~View() = default;
-    explicit View(std::string title) : title_(std::move(title)) {}
+    // The design space is stretched over the whole frame (exact fit, each axis on its own).
+    View(std::string title, Size design) : title_(std::move(title)), design_(design), frame_(design) {}
     const std::string& title() const { return title_; }
-    void setDesignResolutionSize(float w, float h, ResolutionPolicy policy);
+    void setDesignResolutionSize(float w, float h);
     Size getDesignResolutionSize() const { return design_; }
     void setFrameSize(Size pixels) { frame_ = pixels; }
     Size getFrameSize() const { return frame_; }
@@ -57,29 +57,35 @@ public:
     void setContentScaleFactor(float f) { contentScale_ = f; }
     float getContentScaleFactor() const { return contentScale_; }
 
-    static void setGLContextAttrs(const GLContextAttrs& a) { attrs_ = a; }
-    static GLContextAttrs getGLContextAttrs() { return attrs_; }
-
 private:
     std::string title_;
-    Size design_{768, 1024};
-    Size frame_{768, 1024};
+    Size design_;
+    Size frame_;
     float contentScale_ = 1;
-    static inline GLContextAttrs attrs_{};
 };
 
 class Stage {
 public:
-    static Stage& shared();
-    // Drops every scene, listener, timer, queued input and hook; back to a fresh stage (tests).
-    void reset();
+    // A stage whose views are `title` and stretch `designSize` over their frame.
+    Stage(Size designSize, std::string title);
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+    // Ends the running scene and the overlay and drops every listener, timer, queued input and
+    // hook (the engine context does this before it frees its services).
+    void shutdown();
 
     // ---- view and frame loop
     View* getView() const { return view_.get(); }
     void setView(std::unique_ptr<View> v) { view_ = std::move(v); }
-    // Makes the view through the installed factory (a window on the desktop), or a plain view.
-    void createView(const std::string& title);
+    // Makes the view through the installed factory (a window on the desktop), or a plain view, with
+    // the stage's title and design size.
+    void createView();
     void setViewFactory(std::function<std::unique_ptr<View>(const std::string&)> f) { viewFactory_ = std::move(f); }
+    // Colour, depth and stencil sizes for views drawn with OpenGL (set before the view is made).
+    void setGLContextAttrs(const GLContextAttrs& a) { attrs_ = a; }
+    GLContextAttrs getGLContextAttrs() const { return attrs_; }
+    const std::string& title() const { return title_; }
     void setAnimationInterval(double seconds) { interval_ = seconds; }
     double getAnimationInterval() const { return interval_; }
     Size getDesignSize() const;
@@ -145,7 +151,6 @@ public:
 
 private:
     friend class Node;
-    Stage() = default;
     void pruneLists();
     void applyPending();
     void enterScene(Scene* s);
@@ -159,6 +164,9 @@ private:
     enum class Phase { Idle, Posted, Input, Timers, Actions, Late };
     Phase phase_ = Phase::Idle;
 
+    Size designSize_;
+    std::string title_;
+    GLContextAttrs attrs_;
     std::unique_ptr<View> view_;
     std::function<std::unique_ptr<View>(const std::string&)> viewFactory_;
     double interval_ = 1.0 / 60.0;

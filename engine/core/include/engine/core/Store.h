@@ -5,12 +5,15 @@
 // (write a temp file, fsync, rename over the old one, fsync the folder); the previous good file is
 // kept beside it as a fallback. A missing, empty, truncated, garbage or oversized file reads as
 // empty (or as the fallback) with one warning; it never crashes and is replaced at the next flush.
-// A data folder that cannot be written keeps the values in memory, with one warning.
+// A data folder that cannot be written keeps the values in memory, with one warning. A store that is
+// not opened has no folder: flush() keeps the values in memory and returns false without a warning.
 #pragma once
 
 #include <map>
 #include <string>
 #include <variant>
+
+#include "engine/core/Context.h"
 
 namespace engine {
 
@@ -18,9 +21,9 @@ class Store {
 public:
     using Value = std::variant<bool, int, float>;
 
-    // The data folder: $VELTROMA_DATA_DIR, else $XDG_DATA_HOME/veltroma, else ~/.local/share/veltroma.
-    static std::string defaultDataDir();
-    static Store& shared();
+    // The user's data folder of an application: $<overrideVariable> when set, else
+    // $XDG_DATA_HOME/<folder>, else ~/.local/share/<folder>; "" when there is no home.
+    static std::string defaultDataDir(const std::string& folder, const char* overrideVariable);
 
     // Loads "<dir>/store.dat" (dropping what was in memory). Creates the folder on first flush.
     // A damaged file falls back to "<dir>/store.dat.bak", then to empty, with one warning.
@@ -40,15 +43,12 @@ public:
     bool flush();
     // With durability off, flush() skips its fsyncs: the replace is still atomic (a killed process
     // leaves the old or the new file) but not safe against a power cut. On by default; test
-    // harnesses that flush thousands of times may switch it off. reset() switches it on again.
+    // harnesses that flush thousands of times may switch it off.
     void setDurable(bool on) { durable_ = on; }
     bool isDurable() const { return durable_; }
-    // Calls of flush() since the last reset, whether they reached the disk or not.
+    // Calls of flush() so far, whether they reached the disk or not.
     int flushCount() const { return flushes_; }
     void clearInMemory() { values_.clear(); }
-    // Back to a store that is not opened: no folder (flush() keeps values in memory and returns
-    // false without a warning), no values, flush count 0 (tests).
-    void reset();
 
     // File format helpers (also used by the fuzzer): text to values and back.
     static std::string serialize(const std::map<std::string, Value>& values);

@@ -5,7 +5,7 @@
 // system's own units, so its scale applies (a negative x scale mirrors the emission). The bounding
 // box is a point at the system's position (no content size). A new system is active; it runs
 // (emits and ages its particles) while it is in the running tree.
-// Every random draw comes from Random::shared(), so a replay is exact. A bad or missing file logs a
+// Every random draw comes from engine::rng(), so a replay is exact. A bad or missing file logs a
 // warning and gives an empty system that draws nothing.
 #pragma once
 

@@ -16,7 +16,8 @@ class HeadlessDriver {
 public:
     static constexpr float kStep = 1.0f / 60.0f;
 
-    // Makes a plain 768 x 1024 view unless one exists, with null audio unless a backend is set.
+    // Makes the stage's plain view (its frame the design size) unless one exists; URLs are only
+    // recorded unless an opener is installed.
     HeadlessDriver();
 
     // The app's launch: GL attributes hook, then applicationDidFinishLaunching().

@@ -17,7 +17,6 @@ class DrawList;
 class FrameCapturer;
 
 struct DesktopOptions {
-    std::string title = "Veltroma";     // window title when the app does not make its own view
     int windowWidth = 576;              // initial window size in screen coordinates: the 3:4
     int windowHeight = 768;             //   design space at 0.75, fits a 1080p screen
     bool fullscreen = false;            // start fullscreen (desktop resolution); F11 toggles
