@@ -82,12 +82,16 @@ void GameApplication::applicationDidEnterBackground() {
     AnalyticsPlugin::stopSession();
     engine::stage().stopAnimation();
     engine::audio().pauseBackgroundMusic();
+    // A held spray or sponge loops until its tool is put down, which cannot happen while the game
+    // is away: its sound waits with the music.
+    engine::audio().pauseLoopingEffects();
 }
 
 void GameApplication::applicationWillEnterForeground() {
     AnalyticsPlugin::startSession();
     engine::stage().startAnimation();
     engine::audio().resumeBackgroundMusic();
+    engine::audio().resumeLoopingEffects();
 }
 
 void GameApplication::setMusicStatus(float value) {
