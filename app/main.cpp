@@ -173,10 +173,6 @@ int runHeadless(const Options& o) {
             std::cerr << "veltroma: cannot make the folder '" << o.out << "': " << ec.message() << "\n";
             return 1;
         }
-        if (!screenshotsAvailable()) {
-            std::cerr << "veltroma: --out needs the software renderer, which this build lacks\n";
-            return 1;
-        }
     }
 
     SessionOptions so;

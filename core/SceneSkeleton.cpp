@@ -3,6 +3,7 @@
 #include "core/SceneSkeleton.h"
 
 #include "core/Globals.h"
+#include "engine/core/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
@@ -21,6 +22,8 @@ float POSY() {
 float designScale() { return (POSX() + POSY()) / 2.0f; }
 
 engine::Vec2 designPos(float x, float y) { return {POSX() * x, POSY() * y}; }
+
+void playEffectOnce(const std::string& file) { engine::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
 
 engine::Action* pressPulse() {
     float s = designScale();

@@ -145,7 +145,7 @@ Vec2 PagedLists::topOffset(int i) const {
 bool PagedLists::pageAt(Vec2 p) {
     const bool still = page_strip->getNumberOfRunningActions() == 0;
     if (page_next->getBoundingBox().containsPoint(p) && still && page_next->getOpacity() == 255) {
-        engine::audio().playEffect(kTapSound, false, 1.0f, 0.0f, 1.0f);
+        playEffectOnce(kTapSound);
         page_no += 1;
         page_prev->setOpacity(255);
         page_next->runAction(scalePulse(0.9, 0.2f));
@@ -155,7 +155,7 @@ bool PagedLists::pageAt(Vec2 p) {
         return true;
     }
     if (page_prev->getBoundingBox().containsPoint(p) && still && page_prev->getOpacity() == 255) {
-        engine::audio().playEffect(kTapSound, false, 1.0f, 0.0f, 1.0f);
+        playEffectOnce(kTapSound);
         page_no -= 1;
         page_next->setOpacity(255);
         page_prev->runAction(scalePulse(0.9, 0.2f));

@@ -96,10 +96,6 @@ void PlayAreaFrame::addSettingPanel() {
     addChild(setting_panel, 100);
 }
 
-void PlayAreaFrame::playOnce(const std::string& file) {
-    engine::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f);
-}
-
 // ---- touches
 
 Vec2 PlayAreaFrame::pointOf(const std::vector<Touch*>& touches) {
@@ -170,7 +166,7 @@ bool PlayAreaFrame::tapNextButton(Vec2 p) {
     if (!next_button->getBoundingBox().containsPoint(p) || next_button->getNumberOfRunningActions() != 1) return false;
     const float s = designScale();
     next_button->stopAllActions();
-    playOnce(kTapSound);
+    playEffectOnce(kTapSound);
     next_button->runAction(Sequence::create({ScaleTo::create(0.3f, times(1.1, s)), ScaleTo::create(0.3f, s)}));
     lockForGood();
     scheduleOnce([this] { leaveForNextStep(); }, 1.0f, "home_Effect");

@@ -136,8 +136,6 @@ protected:
     // with `name` as its debug name.
     engine::Sprite* addImage(const std::string& file, float x, float y, engine::Vec2 anchor, int z,
                              const std::string& name);
-    // Plays an effect once (pitch 1, pan 0, gain 1).
-    static void playOnce(const std::string& file);
 
     // The step's reactions to the touch point in the layer's space.
     virtual void touchBeganAt(engine::Vec2 p) {}

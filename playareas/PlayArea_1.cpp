@@ -115,7 +115,7 @@ void PlayArea_1::touchBeganAt(Vec2 p) {
 
 void PlayArea_1::pickUp(int k) {
     Sprite* tool = tools[k];
-    playOnce(kTapSound);
+    playEffectOnce(kTapSound);
     dragged_item = tool;
     dragged_tool_no = k;
     dragged_item_z = tool->getLocalZOrder();
@@ -182,7 +182,7 @@ void PlayArea_1::toolFinished(Action* before) {
     const int k = dragged_tool_no;
     Sprite* tool = tools[k];
 
-    playOnce(kSparkleSound);
+    playEffectOnce(kSparkleSound);
     sparkle->setPosition(designPos(344, 631));
     sparkle->resetSystem();
     if (k == 2 || k == 3) engine::audio().stopEffect(loop_sound);

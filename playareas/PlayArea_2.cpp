@@ -119,7 +119,7 @@ void PlayArea_2::tapColorList(Vec2 p) {
 
 void PlayArea_2::applyColor(int j) {
     const int c = j + 1;
-    playOnce(kTapSound);
+    playEffectOnce(kTapSound);
     ENGINE_TRACE("Touch=%d", j);
 
     if (globals().selected_color == 0) revealNextButton(2.0f);
@@ -128,7 +128,7 @@ void PlayArea_2::applyColor(int j) {
     swatch->runAction(Sequence::create({ScaleTo::create(0.2f, times(0.9, POSX()), times(0.9, POSY())),
                                         ScaleTo::create(0.2f, POSX(), POSY())}));
 
-    playOnce("particle_sparkle.mp3");
+    playEffectOnce("particle_sparkle.mp3");
     sparkle->setPosition(designPos(344, 631));
     sparkle->resetSystem();
 
@@ -163,7 +163,7 @@ void PlayArea_2::changeImage(Sprite* /*node*/, const std::string& textureFile) {
 void PlayArea_2::chooseTexture(Vec2 p) {
     const int i = paged.buttonAt(p);
     if (i < 0) return;
-    playOnce(kTapSound);
+    playEffectOnce(kTapSound);
     // The nail keeps its look: selected_texture follows with the next colour.
     paged.choose(i);
 }

@@ -48,7 +48,7 @@ void PlayArea_3::touchBeganAt(Vec2 p) {
     if (tapNextButton(p)) return;
     if (!dryer_button->getBoundingBox().containsPoint(p) || dryer_button->getNumberOfRunningActions() != 0) return;
 
-    playOnce("tap button.mp3");
+    playEffectOnce("tap button.mp3");
     dryer_button->runAction(Sequence::create({callChangeImage(dryer, kDryerOn), RotateTo::create(1.0f, 90.0f),
                                               RotateTo::create(5.0f, 0.0f), callChangeImage(dryer, kDryerOff)}));
     if (next_button->getNumberOfRunningActions() == 0) revealNextButton(6.0f);

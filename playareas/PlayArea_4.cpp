@@ -77,7 +77,7 @@ void PlayArea_4::home_Effect() { goOn(SceneId::PlayArea_4, Move::home_Effect); }
 
 void PlayArea_4::playSound(const std::string& name) {
     engine::audio().stopAllEffects();
-    playOnce(name);
+    playEffectOnce(name);
 }
 
 // ---- touches
@@ -102,7 +102,7 @@ void PlayArea_4::tapItemList(Vec2 p) {
     items_per_list = static_cast<int32_t>(list.size());
     for (int32_t j = 0; j < items_per_list; ++j) {
         if (!list[static_cast<std::size_t>(j)]->getBoundingBox().containsPoint(q)) continue;
-        playOnce(kTapSound);
+        playEffectOnce(kTapSound);
         ENGINE_TRACE("Touch=%d", j);
         if (next_shown == 0) {
             next_shown = 1;
@@ -115,7 +115,7 @@ void PlayArea_4::tapItemList(Vec2 p) {
 void PlayArea_4::chooseCategory(Vec2 p) {
     const int i = paged.buttonAt(p);
     if (i < 0) return;
-    playOnce(kTapSound);
+    playEffectOnce(kTapSound);
     paged.choose(i);
     category_no = i + 1;
 }

@@ -28,8 +28,6 @@ constexpr const char* kMusicOnImage = "setting_3.png";
 constexpr const char* kMusicOffImage = "Setting_3_off.png";
 constexpr const char* kButtonNames[5] = {"", "gear_button", "level_button", "music_button", "share_button"};
 
-void playTap() { engine::audio().playEffect(kTapSound, false, 1.0f, 0.0f, 1.0f); }
-
 void setButtonImage(MenuItemImage* b, const char* file) {
     b->setNormalImage(file);
     b->setPressedImage(file);
@@ -115,14 +113,14 @@ void SettingPanel::navigationLevel() { goOn(SceneId::SettingPanel, Move::navigat
 void SettingPanel::settingAction(MenuItemImage* button) {
     switch (button->getTag()) {
     case kGearTag:
-        playTap();
+        playEffectOnce(kTapSound);
         jellyEffect(button);
         if (panel_open) foldIn();
         else foldOut();
         break;
 
     case kLevelTag:
-        playTap();
+        playEffectOnce(kTapSound);
         ENGINE_TRACE("level");
         disablePanel();
         restartEnablePanel(0.3f);
@@ -135,7 +133,7 @@ void SettingPanel::settingAction(MenuItemImage* button) {
         jellyEffect(button);
         if (globals().isMusicOn) {
             // Only switching off clicks: switching on lets the music speak for itself.
-            playTap();
+            playEffectOnce(kTapSound);
             setButtonImage(button, kMusicOffImage);
             GameApplication::setMusicStatus(0.0f);
         } else {
@@ -184,7 +182,7 @@ void SettingPanel::foldIn() {
 }
 
 void SettingPanel::startShare(MenuItemImage* button) {
-    playTap();
+    playEffectOnce(kTapSound);
     jellyEffect(button);
     disablePanel();
     restartEnablePanel(0.3f);

@@ -22,8 +22,6 @@ namespace {
 constexpr const char* kTapSound = "tap button.mp3";
 constexpr const char* kSparkleSound = "particle_sparkle.mp3";
 
-void playEffect(const char* file) { engine::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
-
 }  // namespace
 
 Level_Screen* Level_Screen::create() { return createLayer<Level_Screen>(); }
@@ -93,7 +91,7 @@ void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
     if (home_button->getBoundingBox().containsPoint(p) && home_button->getNumberOfRunningActions() == 0 &&
         home_button->getOpacity() == 255) {
         touch_locked = true;
-        playEffect(kTapSound);
+        playEffectOnce(kTapSound);
         scheduleOnce([this] { home_Effect(); }, 0.8f, "home_Effect");
         home_button->runAction(pressPulse());
         return;
@@ -106,12 +104,12 @@ void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
         touch_locked = true;
         t->runAction(pressPulse());
         globals().selected_finger = n;
-        playEffect(kSparkleSound);
+        playEffectOnce(kSparkleSound);
         if (sparkle) {
             sparkle->setPosition(t->getPosition());
             sparkle->resetSystem();
         }
-        playEffect(kTapSound);
+        playEffectOnce(kTapSound);
         scheduleOnce([this] { title_Sound(); }, 0.8f, "GoLevel");
     }
 }

@@ -36,8 +36,6 @@ Sprite* addScreenSprite(Layer* layer, const char* file, const char* name, float 
     return s;
 }
 
-void playEffect(const char* file) { engine::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
-
 }  // namespace
 
 Main_Screen* Main_Screen::create() { return createLayer<Main_Screen>(); }
@@ -105,7 +103,7 @@ void Main_Screen::first_effect() {
     scheduleOnce([this] { title_Sound(); }, 1.0f, "title_Sound");
 }
 
-void Main_Screen::title_Sound() { playEffect(kTitleJingle); }
+void Main_Screen::title_Sound() { playEffectOnce(kTitleJingle); }
 
 void Main_Screen::touch_true() { touch_locked = false; }
 
@@ -129,7 +127,7 @@ void Main_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
 
     if (sound_button->getBoundingBox().containsPoint(p)) {
         touch_locked = true;
-        playEffect(kTapSound);
+        playEffectOnce(kTapSound);
         scheduleOnce([this] { touch_true(); }, 0.8f, "touch_true");
         if (!globals().isMusicOn) {
             sound_button->setTexture(kMusicOnImage);
@@ -142,7 +140,7 @@ void Main_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
     } else if (play_button->getBoundingBox().containsPoint(p)) {
         // Stays locked: the screen leaves 0.8 s later.
         touch_locked = true;
-        playEffect(kSparkleSound);
+        playEffectOnce(kSparkleSound);
         if (sparkle) {
             sparkle->setPosition(play_button->getPosition());
             sparkle->resetSystem();
@@ -152,13 +150,13 @@ void Main_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
     } else if (more_button->getBoundingBox().containsPoint(p)) {
         touch_locked = true;
         scheduleOnce([this] { touch_true(); }, 1.0f, "touch_true");
-        playEffect(kTapSound);
+        playEffectOnce(kTapSound);
         scheduleOnce([this] { openLink(); }, 0.4f, "openLink");
         more_button->runAction(pressPulse());
     } else if (title->getBoundingBox().containsPoint(p)) {
         touch_locked = true;
         scheduleOnce([this] { touch_true(); }, 1.0f, "touch_true");
-        playEffect(kTitleJingle);
+        playEffectOnce(kTitleJingle);
         title->runAction(pressPulse());
     }
 }

@@ -18,6 +18,7 @@
 #include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/backend/headless/HeadlessDriver.h"
+#include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Audio.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Layer.h"
@@ -30,12 +31,6 @@
 #include "playareas/PlayAreas.h"
 #include "screens/Screens.h"
 
-#if __has_include("engine/backend/sdl/Desktop.h")
-#include "engine/backend/sdl/Desktop.h"
-#define VELTROMA_HAVE_SOFTWARE_RENDERER 1
-#else
-#define VELTROMA_HAVE_SOFTWARE_RENDERER 0
-#endif
 
 namespace fs = std::filesystem;
 
@@ -58,31 +53,6 @@ void CallLoggingUrlOpener::open(const std::string& url) {
 
 namespace {
 
-// A 1 x 1 PNG, written when no software renderer is built in so that captures still succeed.
-const unsigned char kTinyPng[] = {
-    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
-    0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4,
-    0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
-    0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
-    0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-
-class StubCapturer : public engine::FrameCapturer {
-public:
-    bool capture(const engine::DrawList&, const std::string& path) override {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(kTinyPng), sizeof kTinyPng);
-        return static_cast<bool>(out);
-    }
-};
-
-std::unique_ptr<engine::FrameCapturer> makeCapturer() {
-#if VELTROMA_HAVE_SOFTWARE_RENDERER
-    return engine::makeSoftwareCapturer();
-#else
-    return std::make_unique<StubCapturer>();
-#endif
-}
-
 std::string makeTempDir() {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
@@ -94,17 +64,7 @@ std::string makeTempDir() {
 
 }  // namespace
 
-bool screenshotsAvailable() { return VELTROMA_HAVE_SOFTWARE_RENDERER != 0; }
-
-bool writeDrawListPng(const engine::DrawList& list, const std::string& path) {
-#if VELTROMA_HAVE_SOFTWARE_RENDERER
-    return engine::renderToPng(list, path);
-#else
-    (void)list;
-    (void)path;
-    return false;
-#endif
-}
+bool writeDrawListPng(const engine::DrawList& list, const std::string& path) { return engine::renderToPng(list, path); }
 
 // ---------------------------------------------------------------------------------------------
 // Session
@@ -135,7 +95,7 @@ GameSession::GameSession(const SessionOptions& options)
     urls_ = urls.get();
     auto& platform = engine::platform();
     platform.setUrlOpener(std::make_unique<CallLoggingUrlOpener>(std::move(urls)));
-    platform.setFrameCapturer(makeCapturer());
+    platform.setFrameCapturer(engine::makeSoftwareCapturer());
 
     registerScreens(game_->flow);
     registerPlayAreas(game_->flow);

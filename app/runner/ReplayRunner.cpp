@@ -46,10 +46,6 @@ bool runReplayCommand(GameSession& s, const ReplayCommand& c, std::string& error
             }
             break;
         case K::Screenshot:
-            if (!screenshotsAvailable()) {
-                error = "screenshots need the software renderer, which this build lacks";
-                return false;
-            }
             if (!s.screenshot(c.file)) {
                 error = "cannot write the screenshot to '" + c.file + "'";
                 return false;

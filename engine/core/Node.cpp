@@ -126,12 +126,6 @@ void Node::setLocalZOrder(int z) {
     }
 }
 
-Node* Node::getChildByTag(int tag) const {
-    for (Node* c : children_)
-        if (c->tag_ == tag) return c;
-    return nullptr;
-}
-
 Scene* Node::getScene() const {
     for (const Node* n = this; n; n = n->parent_)
         if (auto* s = dynamic_cast<const Scene*>(n)) return const_cast<Scene*>(s);

@@ -911,7 +911,6 @@ TEST_F(Executable, SameSeedSameDump) {
 }
 
 TEST_F(Executable, DemoWritesAPictureOfEveryScene) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     std::string err;
     ASSERT_EQ(runVeltroma(dir_, "--headless --demo --out pics", &err), 0) << err;
     const std::vector<std::string> names = {"01_SplashScreen.png", "02_Main_Screen.png", "03_Level_Screen.png",
@@ -933,7 +932,6 @@ TEST_F(Executable, DemoWritesAPictureOfEveryScene) {
 }
 
 TEST_F(Executable, ScreenshotCommandWritesTheFrame) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     std::ofstream(dir_ / "s.txt") << "wait 0.1\nscreenshot splash shot.png\n";
     std::string err;
     ASSERT_EQ(runVeltroma(dir_, "--headless --replay s.txt", &err), 0) << err;

@@ -154,7 +154,7 @@ TEST(Splash, GotoHomeIsTheOnlyTimer) {
     GameHarness h;
     h.launch();
     EXPECT_TRUE(h.layer()->isScheduled("gotoHome"));
-    EXPECT_EQ(h.layer()->timersForStage().size(), 1u);
+    EXPECT_EQ(h.layer()->timers().size(), 1u);
 }
 
 }  // namespace

@@ -562,7 +562,6 @@ TEST_F(DesktopHostTest, SpinnerGivesUpWhenNoShareFollows) {
 // The whole path from the settings panel's share button: the engine captures the play area, the
 // bridge opens the share sheet, the host saves a copy and reports the share done.
 TEST_F(DesktopHostTest, ShareFromTheSettingsPanel) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     install(true);
     h.start<PlayArea_1>();
     bridge()->loadPlugins();

@@ -14,21 +14,13 @@
 
 #include "engine/backend/headless/HeadlessDriver.h"
 #include "engine/core/Context.h"
+#include "engine/core/Crc32.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Stage.h"
 
 namespace enginetest {
-
-inline uint32_t crc32(const unsigned char* p, std::size_t n) {
-    uint32_t c = 0xffffffffu;
-    for (std::size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xffffffffu;
-}
 
 // The first 33 bytes of a PNG: signature and a well-formed IHDR chunk. Enough for sizes.
 inline std::vector<unsigned char> pngHeader(uint32_t w, uint32_t h) {
@@ -39,7 +31,7 @@ inline std::vector<unsigned char> pngHeader(uint32_t w, uint32_t h) {
     put(w);
     put(h);
     b.insert(b.end(), {8, 6, 0, 0, 0});
-    put(crc32(b.data() + 12, 17));
+    put(engine::crc32(b.data() + 12, 17));
     return b;
 }
 

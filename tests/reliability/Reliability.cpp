@@ -496,7 +496,7 @@ void countTree(Node* n, EngineCounts& c) {
     if (!n) return;
     ++c.treeNodes;
     c.actions += static_cast<std::size_t>(n->getNumberOfRunningActions());
-    for (const Node::Timer& t : n->timersForStage())
+    for (const Node::Timer& t : n->timers())
         if (!t.cancelled) ++c.timers;
     if (auto* fade = dynamic_cast<engine::TransitionFade*>(n)) {
         countTree(fade->outgoing(), c);

@@ -21,6 +21,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Context.h"
+#include "engine/core/Crc32.h"
 #include "engine/core/Store.h"
 
 namespace fs = std::filesystem;
@@ -60,18 +61,10 @@ void writeFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
-uint32_t crc32(const std::string& data) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char ch : data) {
-        c ^= ch;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
-}
 
 std::string withEndLine(const std::string& body, int count) {
     char end[48];
-    std::snprintf(end, sizeof end, "end %d %08x\n", count, crc32(body));
+    std::snprintf(end, sizeof end, "end %d %08x\n", count, engine::crc32(body));
     return body + end;
 }
 

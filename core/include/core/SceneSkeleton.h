@@ -51,6 +51,10 @@ engine::Scene* createSceneWith() {
     return scene;
 }
 
+// Starts a sound effect once, as every effect of the game starts: no loop, pitch 1, pan 0, gain 1
+// (the sound switch acts on the effects volume only).
+void playEffectOnce(const std::string& file);
+
 // The press pulse of the front-end screens: scale to 0.9·s in 0.2 s and back to s in 0.2 s.
 engine::Action* pressPulse();
 

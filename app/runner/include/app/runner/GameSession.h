@@ -155,7 +155,6 @@ public:
     void setFrameObserver(std::function<void()> fn) { observer_ = std::move(fn); }
 
 private:
-    void afterFrames();
     void oneFrame();
     void deliver(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& fingers);
 
@@ -172,7 +171,5 @@ private:
     std::map<int, engine::Vec2> fingers_;
 };
 
-// True when the software renderer is built in (screenshots can be written).
-bool screenshotsAvailable();
-// Writes a draw list as a 768 x 1024 PNG through the software renderer. False when unavailable.
+// Writes a draw list as a PNG of the design size through the software renderer. False when it cannot.
 bool writeDrawListPng(const engine::DrawList& list, const std::string& path);

@@ -52,8 +52,6 @@ public:
     void reorderChild(Node* child, int localZ);
     Node* getParent() const { return parent_; }
     const std::vector<Node*>& getChildren() const { return children_; }
-    // First child (direct children only) with the tag; nullptr when none.
-    Node* getChildByTag(int tag) const;
     // The scene this node belongs to, or nullptr when it is not in a scene.
     Scene* getScene() const;
     bool isRunning() const { return running_; }
@@ -162,8 +160,8 @@ public:
         bool cancelled = false;
         uint64_t firstStep = 0;   // the first stage step that advances it
     };
-    std::vector<RefPtr<Action>>& actionsForStage() { return actions_; }
-    std::vector<Timer>& timersForStage() { return timers_; }
+    // The node's one-shot timers, pending or due this step (inspection).
+    const std::vector<Timer>& timers() const { return timers_; }
 
 protected:
     void dirty() { transformDirty_ = true; }
