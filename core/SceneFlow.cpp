@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "core/SceneSkeleton.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
@@ -61,8 +63,5 @@ void goOn(SceneId from, Move move) {
         ENGINE_WARN("scene flow: no factory for the scene a move leads to");
         return;
     }
-    if (r->fade < 0)
-        engine::stage().replaceScene(next);
-    else
-        engine::stage().replaceScene(next, r->fade);
+    replaceScene(next, r->fade);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/CallLog.h"
 #include "core/Globals.h"
@@ -22,6 +23,11 @@
 #include "core/SceneFlow.h"
 
 class CommanBridge;
+
+struct AskedMove {
+    const void* owner = nullptr;
+    std::string key;
+};
 
 class GameContext {
 public:
@@ -42,6 +48,9 @@ public:
     // The installed host (one whose methods are all missing until another is installed).
     std::unique_ptr<HostActivity> host = std::make_unique<HostActivity>();
     PluginSet plugins;
+    // The move asked for last through scheduleMove (SceneSkeleton.h): its owner and key; empty once
+    // a move was asked for at once. Only compared, never followed: the owner may be gone.
+    AskedMove askedMove;
 
     // The bridge, made on first use and kept until the context goes.
     CommanBridge* bridge();
