@@ -1,4 +1,4 @@
-// The built-in demo plays the whole game, and tests/replays/demo.txt is the same script.
+// The built-in demo (tests/replays/demo.txt, embedded by the build) plays the whole game.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,14 +11,6 @@
 #include "support/GameHarness.h"
 
 namespace {
-
-TEST(Demo, FileIsTheBuiltInScript) {
-    std::ifstream in(std::filesystem::path(VELTROMA_SOURCE_DIR) / "tests" / "replays" / "demo.txt", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    std::stringstream ss;
-    ss << in.rdbuf();
-    EXPECT_EQ(ss.str(), demoScript());
-}
 
 TEST(Demo, PlaysFromLaunchToTheEndOfStepFour) {
     ReplayScript script;

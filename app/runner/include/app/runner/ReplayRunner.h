@@ -47,6 +47,6 @@ private:
     std::vector<std::string> written_;
 };
 
-// The built-in demo: the whole game from launch to the end of step 4 and back to level selection.
-// Also in tests/replays/demo.txt.
+// The built-in demo: the whole game from launch to the end of step 4 and back to level selection
+// (tests/replays/demo.txt, embedded by the build).
 const std::string& demoScript();
