@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <time.h>
 
@@ -38,6 +39,8 @@
 #include "host/desktop/DesktopHost.h"
 #include "playareas/PlayAreas.h"
 #include "screens/Screens.h"
+#include "core/HostActivity.h"
+#include "host/desktop/DesktopLinks.h"
 
 
 namespace {
@@ -238,13 +241,17 @@ int runWindowed(const Options& o) {
     engine::store().open(dataDir);
     engine::stage().setWritablePath(dataDir);
     auto& platform = engine::platform();
-    platform.setUrlOpener(std::make_unique<CallLoggingUrlOpener>(std::make_unique<engine::XdgUrlOpener>()));
+    std::vector<std::string> localPages;
+    if (const std::string page = parentsPage(assets); !page.empty()) localPages.push_back(page);
+    platform.setUrlOpener(
+        std::make_unique<CallLoggingUrlOpener>(std::make_unique<engine::XdgUrlOpener>(std::move(localPages))));
     platform.setFrameCapturer(engine::makeSoftwareCapturer());
     DesktopHostOptions host;
     host.banner = o.banner;
     installDesktopHost(host);
     registerScreens(game.flow);
     registerPlayAreas(game.flow);
+    Host::setLinks(desktopLinks(assets));
     entryPointLine();
     GameApplication app;
     engine::DesktopOptions desk;

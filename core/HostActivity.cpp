@@ -7,6 +7,10 @@
 #include "core/GameContext.h"
 #include "engine/core/Stage.h"
 
+const HostLinks& Host::links() { return GameContext::current().links; }
+
+void Host::setLinks(HostLinks links) { GameContext::current().links = std::move(links); }
+
 HostActivity& Host::activity() { return *GameContext::current().host; }
 
 void Host::install(std::unique_ptr<HostActivity> host) {

@@ -10,6 +10,7 @@
 #include "core/GameApplication.h"
 #include "core/Globals.h"
 #include "core/SceneFlow.h"
+#include "core/HostActivity.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
@@ -108,7 +109,11 @@ void Main_Screen::title_Sound() { playEffectOnce(kTitleJingle); }
 
 void Main_Screen::touch_true() { touch_locked = false; }
 
-void Main_Screen::openLink() { engine::platform().openUrl(kMoreAppsUrl); }
+void Main_Screen::openLink() {
+    // The address is the host's: a release points it at its own page; none configured opens nothing.
+    const std::string& url = Host::links().moreApps;
+    if (!url.empty()) engine::platform().openUrl(url);
+}
 
 void Main_Screen::home_Effect() { goOn(SceneId::Main_Screen, Move::home_Effect); }
 

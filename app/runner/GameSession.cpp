@@ -31,6 +31,7 @@
 #include "playareas/PlayAreas.h"
 #include "screens/Screens.h"
 
+#include "host/desktop/DesktopLinks.h"
 
 namespace fs = std::filesystem;
 
@@ -74,6 +75,8 @@ GameSession::GameSession(const SessionOptions& options)
     auto host = std::make_unique<ScriptedHost>();
     host_ = host.get();
     Host::install(std::move(host));
+    // The same links as the desktop game, so a replay opens what a window would.
+    Host::setLinks(desktopLinks(options.assetsDir));
 
     auto& log = engine::logger();
     log.setQuiet(options.quiet);

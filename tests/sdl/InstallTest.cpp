@@ -53,6 +53,9 @@ TEST_F(InstallTest, InstalledGameHasItsAssetsMenuEntryAndIcon) {
     for (auto& e : fs::directory_iterator(assets)) installed += e.is_regular_file();
     EXPECT_EQ(installed, built) << "every built asset is installed";
     EXPECT_GT(installed, 0u);
+    // The parents' page the game's links open, with its picture.
+    EXPECT_TRUE(fs::is_regular_file(assets / "parents.html"));
+    EXPECT_TRUE(fs::is_regular_file(assets / "parents-icon.svg"));
 
     const std::string entry = slurp(prefix / "share" / "applications" / "veltroma.desktop");
     for (const char* line : {"[Desktop Entry]", "\nType=Application\n", "\nName=Veltroma\n", "\nExec=veltroma\n",

@@ -48,6 +48,8 @@ public:
     // The installed host (one whose methods are all missing until another is installed).
     std::unique_ptr<HostActivity> host = std::make_unique<HostActivity>();
     PluginSet plugins;
+    // Where the more-apps button and the rating prompt's "rate" go (the host's configuration).
+    HostLinks links;
     // The move asked for last through scheduleMove (SceneSkeleton.h): its owner and key; empty once
     // a move was asked for at once. Only compared, never followed: the owner may be gone.
     AskedMove askedMove;

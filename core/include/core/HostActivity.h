@@ -19,9 +19,19 @@ public:
     virtual bool sharePhoto(const std::string& path) { return false; } // "sharePhoto" "(Ljava/lang/String;)V"
 };
 
+// Where the game's two links go: the more-apps button (the makers' page) and the rating prompt's
+// "rate". They come from the host's configuration, set once when the host is put in place; an empty
+// address opens nothing.
+struct HostLinks {
+    std::string moreApps;
+    std::string rate;
+};
+
 // The current game context's host activity, as the bridge calls it.
 class Host {
 public:
+    static const HostLinks& links();
+    static void setLinks(HostLinks links);
     // The installed host (a host with every method missing until one is installed).
     static HostActivity& activity();
     // Installs `host` (nullptr: one with every method missing) in the current game context.
