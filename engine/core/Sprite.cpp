@@ -48,6 +48,11 @@ void Sprite::setTexture(const std::string& file) {
     setContentSize({w, h});
 }
 
+void Sprite::setTextureRect(const Rect& rect) {
+    rect_ = rect;
+    setContentSize(rect.size);
+}
+
 void Sprite::draw(DrawList& list, const AffineTransform& world, const DrawContext& ctx) {
     if (!image_ || !image_->valid() || rect_.size.width <= 0 || rect_.size.height <= 0) return;
     DrawCommand& c = list.commands().emplace_back();

@@ -16,6 +16,7 @@
 #include "HostOverlay.h"
 #include "SharedPictures.h"
 #include "StandIns.h"
+#include "UserDirs.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void sharePicture(const std::string& path) {
         return;
     }
     o->hideSpinner();
-    o->openSaved(saved.path, saved.ok);
+    o->openSaved(saved.path, saved.ok, describeFolder(s.picturesDir, homeFolder()));
 }
 
 class DesktopHostActivity : public HostActivity {
@@ -238,6 +239,8 @@ bool spinnerShown() { return overlayNode() && overlayNode()->spinnerShown(); }
 bool bannerShown() { return overlayNode() && overlayNode()->bannerShown(); }
 
 std::string picturesDir() { return hostState() ? hostState()->picturesDir : ""; }
+
+std::string savedFolderWords() { return hostState() ? describeFolder(hostState()->picturesDir, homeFolder()) : ""; }
 
 bool quitRequested() { return hostState() && hostState()->quitRequested; }
 

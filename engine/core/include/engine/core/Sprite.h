@@ -25,6 +25,9 @@ public:
     const std::string& getFile() const { return file_; }
     const Image* getImage() const { return image_; }
 
+    // Draws only the part `rect` (in image pixels, origin bottom left) of the image.
+    void setTextureRect(const Rect& rect);
+
     const Rect& getTextureRect() const { return rect_; }
 
     void draw(DrawList& list, const AffineTransform& world, const DrawContext& ctx) override;
