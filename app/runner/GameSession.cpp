@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "app/runner/Identity.h"
@@ -20,6 +20,7 @@
 #include "engine/backend/headless/HeadlessDriver.h"
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Audio.h"
+#include "engine/core/FileWrite.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Log.h"
