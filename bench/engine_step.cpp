@@ -25,7 +25,7 @@ void buildScene(int sprites) {
             Sequence::create({MoveBy::create(0.5f, {10, 0}), MoveBy::create(0.5f, {-10, 0})})));
         scene->addChild(s);
     }
-    stage.runWithScene(scene);
+    stage.scenes().runWithScene(scene);
 }
 
 void BM_EngineStep(benchmark::State& state) {

@@ -54,7 +54,7 @@ public:
     bool applicationDidFinishLaunching() override {
         if (!GameApplication::applicationDidFinishLaunching()) return false;
         globals().selected_finger = 1;
-        engine::stage().replaceScene(PlayArea_4::createScene());
+        engine::stage().scenes().replaceScene(PlayArea_4::createScene());
         return true;
     }
 };
@@ -89,9 +89,9 @@ Figures measure(GameApplication& app, int w, int h, double warmup, double second
         const auto now = Clock::now();
         const double t = std::chrono::duration<double>(now - start).count();
         if (stickers && !added && t > 3.0) {
-            if (auto* l = dynamic_cast<PlayArea_4*>(engine::stage().getRunningScene()->getChildren().empty()
+            if (auto* l = dynamic_cast<PlayArea_4*>(engine::stage().scenes().getRunningScene()->getChildren().empty()
                                                         ? nullptr
-                                                        : engine::stage().getRunningScene()->getChildren()[0])) {
+                                                        : engine::stage().scenes().getRunningScene()->getChildren()[0])) {
                 for (int k = 0; k < 10; ++k) l->addStiker(k % 10 + 1);
                 added = true;
             }

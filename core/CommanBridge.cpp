@@ -122,10 +122,10 @@ void CommanBridge::resetViewScale() {
     auto scaleOver1s = [ratio](engine::Scene* scene) { runBannerSqueeze(scene, ratio, 1.0f); };
     // A fade draws its two scenes, not itself: both of them follow the new ratio, so the scene that
     // comes in does not keep the old height once the fade is over.
-    if (engine::TransitionFade* fade = stage.activeFade()) {
+    if (engine::TransitionFade* fade = stage.scenes().activeFade()) {
         scaleOver1s(fade->outgoing());
         scaleOver1s(fade->incoming());
         return;
     }
-    scaleOver1s(stage.getRunningScene());
+    scaleOver1s(stage.scenes().getRunningScene());
 }

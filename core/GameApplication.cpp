@@ -79,7 +79,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     setSoundStatus(globals().isSoundOn ? 1.0f : 0.0f);
 
     installBannerSqueeze();
-    stage.runWithScene(firstScene_ ? firstScene_() : sceneFlow().create(SceneId::SplashScreen));
+    stage.scenes().runWithScene(firstScene_ ? firstScene_() : sceneFlow().create(SceneId::SplashScreen));
     return true;
 }
 

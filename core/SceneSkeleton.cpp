@@ -39,9 +39,9 @@ void replaceScene(engine::Scene* next, float fadeSeconds) {
     if (!next) return;
     latestAskedMove() = {};
     if (fadeSeconds < 0)
-        engine::stage().replaceScene(next);
+        engine::stage().scenes().replaceScene(next);
     else
-        engine::stage().replaceScene(next, fadeSeconds);
+        engine::stage().scenes().replaceScene(next, fadeSeconds);
 }
 
 void scheduleMove(engine::Node* owner, const std::string& key, float delay, std::function<void()> move) {
@@ -53,7 +53,7 @@ void scheduleMove(engine::Node* owner, const std::string& key, float delay, std:
             if (latest.owner != owner || latest.key != key) return;
             // The scene this control belongs to is being left already (a move made without asking).
             engine::Scene* mine = owner->getScene();
-            if (mine && engine::stage().getTargetScene() != mine) return;
+            if (mine && engine::stage().scenes().getTargetScene() != mine) return;
             if (move) move();
         },
         delay, key);
@@ -101,7 +101,7 @@ void traceTouchEndedScreen(engine::Vec2 p) { ENGINE_TRACE("Vec2(POSX*%3.0f,POSY*
 void traceTouchEndedPlayArea(engine::Vec2 p) { ENGINE_TRACE("Vec2(%3.0f*POSX, %3.0f*POSY)", p.x, p.y); }
 
 void installBannerSqueeze() {
-    engine::stage().setReplaceHook([](engine::Scene* incoming) {
+    engine::stage().scenes().setReplaceHook([](engine::Scene* incoming) {
         if (!incoming) return;
         // A missing or broken value (0 or below) would flatten the scene out of sight: only a real
         // banner ratio squeezes.

@@ -37,7 +37,7 @@ void setButtonImage(MenuItemImage* b, const char* file) {
 void restoreBannerScale() {
     float ratio = engine::store().getFloat(store_keys::kAdScaleRatio);
     if (ratio < 1.0f) {
-        if (Scene* running = engine::stage().getRunningScene()) running->setScaleY(ratio);
+        if (Scene* running = engine::stage().scenes().getRunningScene()) running->setScaleY(ratio);
     }
 }
 
@@ -191,7 +191,7 @@ void SettingPanel::startShare(MenuItemImage* button) {
 
     // The picture shows the play area alone, at full height even under a banner.
     setVisible(false);
-    if (Scene* running = engine::stage().getRunningScene()) running->setScaleY(1.0f);
+    if (Scene* running = engine::stage().scenes().getRunningScene()) running->setScaleY(1.0f);
 
     // Set before the capture is asked for, so that a capture that reports back at once finds it.
     globals().isShareRunning = true;

@@ -152,7 +152,7 @@ void GameSession::deliver(engine::TouchPhase phase, const std::vector<std::pair<
         if (phase == engine::TouchPhase::Ended || phase == engine::TouchPhase::Cancelled) fingers_.erase(id);
         else fingers_[id] = p;
     }
-    stage.queueTouches(phase, inView);
+    stage.input().queueTouches(phase, inView);
     oneFrame();
 }
 
@@ -229,9 +229,9 @@ void GameSession::rating(RatingAnswer a) {
     oneFrame();
 }
 
-engine::Scene* GameSession::runningScene() const { return engine::stage().getRunningScene(); }
+engine::Scene* GameSession::runningScene() const { return engine::stage().scenes().getRunningScene(); }
 
-engine::Scene* GameSession::targetScene() const { return engine::stage().getTargetScene(); }
+engine::Scene* GameSession::targetScene() const { return engine::stage().scenes().getTargetScene(); }
 
 engine::Layer* GameSession::layer() const {
     engine::Scene* scene = targetScene();
@@ -243,7 +243,7 @@ engine::Layer* GameSession::layer() const {
 
 std::string GameSession::sceneName() const { return sceneLayerName(targetScene()); }
 
-bool GameSession::inFade() const { return engine::stage().activeFade() != nullptr; }
+bool GameSession::inFade() const { return engine::stage().scenes().activeFade() != nullptr; }
 
 engine::Node* GameSession::find(const std::string& debugName) const {
     engine::Scene* scene = targetScene();

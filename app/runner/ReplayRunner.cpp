@@ -97,7 +97,7 @@ void SceneShots::observe() {
         current_ = name;
         haveFrame_ = false;
     }
-    if (!session_.inFade() && !stage.hasPendingReplacement() && !name.empty()) {
+    if (!session_.inFade() && !stage.scenes().hasPendingReplacement() && !name.empty()) {
         kept_ = stage.drawList();
         haveFrame_ = true;
     }

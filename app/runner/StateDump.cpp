@@ -142,10 +142,10 @@ json callsJson() {
 
 json transitionJson() {
     auto& stage = engine::stage();
-    if (engine::TransitionFade* fade = stage.activeFade())
+    if (engine::TransitionFade* fade = stage.scenes().activeFade())
         return {{"to", sceneLayerName(fade->incoming())}, {"duration", fade->duration()}};
-    if (stage.hasPendingReplacement())
-        return {{"to", sceneLayerName(stage.getTargetScene())}, {"duration", nullptr}};
+    if (stage.scenes().hasPendingReplacement())
+        return {{"to", sceneLayerName(stage.scenes().getTargetScene())}, {"duration", nullptr}};
     return nullptr;
 }
 
@@ -158,7 +158,7 @@ json dumpState() {
     json out = {
         {"frame", stage.frame()},
         {"time", stage.time()},
-        {"scene", sceneLayerName(stage.getTargetScene())},
+        {"scene", sceneLayerName(stage.scenes().getTargetScene())},
         {"transition", transitionJson()},
         {"globals", globalsJson()},
         {"store", storeJson()},
@@ -166,14 +166,14 @@ json dumpState() {
         {"calls", callsJson()},
         {"traces", traces},
     };
-    engine::Scene* running = stage.getRunningScene();
+    engine::Scene* running = stage.scenes().getRunningScene();
     out["tree"] = running ? engine::dumpTree(running) : json(nullptr);
     // A fade has no children of its own: it shows two scenes, which are dumped inside it.
-    if (engine::TransitionFade* fade = stage.activeFade()) {
+    if (engine::TransitionFade* fade = stage.scenes().activeFade()) {
         out["tree"]["outgoing"] = fade->outgoing() ? engine::dumpTree(fade->outgoing()) : json(nullptr);
         out["tree"]["incoming"] = fade->incoming() ? engine::dumpTree(fade->incoming()) : json(nullptr);
     }
-    if (engine::Node* overlay = stage.getOverlay()) out["overlay"] = engine::dumpTree(overlay);
+    if (engine::Node* overlay = stage.scenes().getOverlay()) out["overlay"] = engine::dumpTree(overlay);
     mendStrings(out);
     return out;
 }

@@ -77,8 +77,8 @@ class DesktopHostActivity : public HostActivity {
 public:
     // Its overlay leaves the stage with it.
     ~DesktopHostActivity() override {
-        if (state.overlay && engine::Context::exists() && engine::stage().getOverlay() == state.overlay.get())
-            engine::stage().setOverlay(nullptr);
+        if (state.overlay && engine::Context::exists() && engine::stage().scenes().getOverlay() == state.overlay.get())
+            engine::stage().scenes().setOverlay(nullptr);
     }
     bool BannerLoad() override {
         state.bannerLoaded = true;
@@ -212,7 +212,7 @@ void installDesktopHost(const DesktopHostOptions& options) {
     HostOverlay* overlay = s.overlay.get();
     // A desktop host installed before goes now, and its overlay with it.
     Host::install(std::move(host));
-    engine::stage().setOverlay(overlay);
+    engine::stage().scenes().setOverlay(overlay);
 
     AdPlugin::install(std::make_unique<DesktopAds>());
     auto rating = std::make_unique<DesktopRating>([] {

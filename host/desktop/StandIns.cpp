@@ -165,7 +165,7 @@ bool SceneOnlyCapturer::capture(const engine::DrawList&, const std::string& path
     }
     engine::Stage& stage = engine::stage();
     engine::DrawList scene;
-    if (engine::Scene* running = stage.getRunningScene()) stage.buildDrawList(running, scene);
+    if (engine::Scene* running = stage.scenes().getRunningScene()) stage.buildDrawList(running, scene);
     const bool ok = inner_->capture(scene, path);
     if (!ok && failed_) failed_();
     return ok;

@@ -155,8 +155,8 @@ protected:
     }
 
     void pressKey(engine::KeyCode k) {
-        engine::stage().queueKey(k, true);
-        engine::stage().queueKey(k, false);
+        engine::stage().input().queueKey(k, true);
+        engine::stage().input().queueKey(k, false);
         h.frames(1);
     }
 

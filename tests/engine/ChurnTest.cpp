@@ -26,7 +26,7 @@ public:
 
     void poke() {
         ++pokes;
-        Scene* scene = engine::stage().getTargetScene();
+        Scene* scene = engine::stage().scenes().getTargetScene();
         if (!scene) return;
         Node* n = pick(scene);
         switch (rng_.intInRange(0, 9)) {
@@ -40,8 +40,8 @@ public:
             case 7: listen(n); break;
             case 8:
                 if (rng_.intInRange(0, 3) == 0) {
-                    if (rng_.intInRange(0, 1)) engine::stage().replaceScene(makeScene(), 0.2f);
-                    else engine::stage().replaceScene(makeScene());
+                    if (rng_.intInRange(0, 1)) engine::stage().scenes().replaceScene(makeScene(), 0.2f);
+                    else engine::stage().scenes().replaceScene(makeScene());
                 }
                 break;
             case 9: if (n->getParent()) n->getParent()->reorderChild(n, rng_.intInRange(-3, 3)); break;
@@ -102,13 +102,13 @@ TEST_F(ChurnTest, TreeChangesFromCallbacksKeepTheStageSound) {
         SCOPED_TRACE(seed);
         freshContext();
         Churn churn(seed);
-        engine::stage().runWithScene(churn.makeScene());
+        engine::stage().scenes().runWithScene(churn.makeScene());
         for (int frame = 0; frame < 900; ++frame) {
             if (frame % 7 == 0) driver.touches(TouchPhase::Began, {{10, 10}, {300, 500}});
             if (frame % 7 == 3) driver.touches(TouchPhase::Ended, {{10, 10}, {300, 500}});
             if (frame % 5 == 0) churn.poke();
             step();
-            ASSERT_NE(engine::stage().getRunningScene(), nullptr);
+            ASSERT_NE(engine::stage().scenes().getRunningScene(), nullptr);
         }
         EXPECT_GT(churn.pokes, 300) << "the churn reached its callbacks";
         engine::stage().shutdown();

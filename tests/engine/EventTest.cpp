@@ -27,7 +27,7 @@ protected:
         scene = Scene::create();
         layer = Layer::create();
         scene->addChild(layer);
-        engine::stage().runWithScene(scene);
+        engine::stage().scenes().runWithScene(scene);
     }
     EventDispatcher& dispatcher() { return engine::stage().dispatcher(); }
 
@@ -246,7 +246,7 @@ TEST_F(EventTest, LayerKeyboardSwitchReplacesTheSlotsListener) {
 
 TEST_F(EventTest, OverlayIsAskedBeforeTheSceneAndItsSwallowingCounts) {
     Node* overlay = Node::create();
-    engine::stage().setOverlay(overlay);
+    engine::stage().scenes().setOverlay(overlay);
     allAtOnce(layer, "scene");
     oneByOne(overlay, "dialog", true);
     touch(TouchPhase::Began, {{1, 1}});

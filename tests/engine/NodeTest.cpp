@@ -112,7 +112,7 @@ TEST_F(NodeTest, ChildrenDrawByZThenInsertionAndReorderMovesToTheBackOfItsZ) {
     scene->addChild(a, 1);
     scene->addChild(b, 0);
     scene->addChild(c, 1);
-    engine::stage().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     step();
     EXPECT_EQ(drawnImages(), (std::vector<std::string>{"b.png", "a.png", "c.png"}));
 
@@ -132,7 +132,7 @@ TEST_F(NodeTest, AddingAChildAgainReordersItWithoutLeavingTheTree) {
     Sprite* b = Sprite::create("b.png");
     scene->addChild(a);
     scene->addChild(b);
-    engine::stage().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     a->runAction(MoveBy::create(1, {10, 0}));
     scene->addChild(a, 0);
     EXPECT_EQ(a->getNumberOfRunningActions(), 1) << "it never left the running tree";
@@ -161,7 +161,7 @@ TEST_F(NodeTest, ChildrenWithNegativeZDrawBeforeTheirParentAndGlobalZSortsLast) 
     top->setGlobalZOrder(5);
     scene->addChild(top);
     scene->addChild(parent);
-    engine::stage().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     step();
     EXPECT_EQ(drawnImages(), (std::vector<std::string>{"b.png", "a.png", "c.png", "b.png"}));
     EXPECT_EQ(engine::stage().drawList().commands().back().globalZ, 5);
@@ -180,7 +180,7 @@ TEST_F(NodeTest, DrawCommandCarriesWorldTransformTintAndOwnOpacity) {
     s->setOpacity(128);
     holder->addChild(s);
     scene->addChild(holder);
-    engine::stage().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     step();
     ASSERT_EQ(engine::stage().drawList().size(), 1u);
     const DrawCommand& c = engine::stage().drawList().commands()[0];
@@ -211,7 +211,7 @@ TEST_F(NodeTest, RemovingANodeFromItsOwnCallbackIsSafe) {
     Sprite* t = Sprite::create("b.png");
     scene->addChild(s);
     scene->addChild(t);
-    engine::stage().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     bool removed = false, after = false;
     s->runAction(Sequence::create({CallFunc::create([s, &removed] {
                                        s->removeFromParent();
@@ -233,7 +233,7 @@ TEST_F(NodeTest, EnterAndExitReachTheWholeSubtree) {
     a->addChild(b);
     scene->addChild(a);
     EXPECT_FALSE(b->isRunning());
-    engine::stage().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     EXPECT_TRUE(b->isRunning());
     RefPtr<Node> keep(a);
     a->removeFromParent();

@@ -10,7 +10,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         scene = Scene::create();
-        engine::stage().runWithScene(scene);
+        engine::stage().scenes().runWithScene(scene);
     }
     Scene* scene = nullptr;
 };

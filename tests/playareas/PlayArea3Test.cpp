@@ -167,7 +167,7 @@ class InterstitialProbe : public HostActivity {
 public:
     explicit InterstitialProbe(std::vector<std::string>* seen) : seen_(seen) {}
     bool showApplovinFullAd(bool& shown) override {
-        seen_->push_back(sceneLayerName(engine::stage().getTargetScene()));
+        seen_->push_back(sceneLayerName(engine::stage().scenes().getTargetScene()));
         shown = true;
         return true;
     }

@@ -143,8 +143,8 @@ TEST(Step1BackKey, LeadsToLevelSelectionInEveryState) {
 }
 
 TEST_F(Step1Frame, OtherKeysDoNothing) {
-    engine::stage().queueKey(engine::KeyCode::B, true);
-    engine::stage().queueKey(engine::KeyCode::B, false);
+    engine::stage().input().queueKey(engine::KeyCode::B, true);
+    engine::stage().input().queueKey(engine::KeyCode::B, false);
     h.frames(2);
     EXPECT_EQ(h.sceneName(), "PlayArea_1");
     EXPECT_TRUE(l->keypadListener()->isEnabled());
@@ -270,7 +270,7 @@ TEST_P(Step3NextAndLevelButton, TheLaterTapWins) {
     int fades = 0;
     for (int i = 0; i < 4 * 60; ++i) {
         h.frames(1);
-        engine::TransitionFade* f = engine::stage().activeFade();
+        engine::TransitionFade* f = engine::stage().scenes().activeFade();
         if (f && f->elapsed() == 0.0f) ++fades;
         if (scenes.back() != h.sceneName()) scenes.push_back(h.sceneName());
     }

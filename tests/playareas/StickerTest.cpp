@@ -69,7 +69,7 @@ protected:
     // One finger with its own id, as a phone reports it: it stays down until its own end.
     void finger(engine::TouchPhase phase, int id, Vec2 p) {
         engine::Stage& stage = engine::stage();
-        stage.queueTouches(phase, {{id, stage.convertToView(p)}});
+        stage.input().queueTouches(phase, {{id, stage.convertToView(p)}});
         h.frames(1);
     }
 
@@ -81,7 +81,7 @@ protected:
 void drawNow(engine::SoftwareFrame& frame) {
     engine::Stage& stage = engine::stage();
     engine::DrawList list;
-    stage.buildDrawList(stage.getRunningScene(), list);
+    stage.buildDrawList(stage.scenes().getRunningScene(), list);
     frame.render(list);
 }
 

@@ -143,7 +143,7 @@ std::string damagedNodesAreEmpty(const std::map<std::string, Damage>& damaged, b
         }
         for (engine::Node* c : n->getChildren()) walk(c);
     };
-    walk(engine::stage().getRunningScene());
+    walk(engine::stage().scenes().getRunningScene());
     return bad;
 }
 

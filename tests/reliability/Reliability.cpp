@@ -147,8 +147,8 @@ std::vector<engine::Layer*> layersOf(Scene* scene) {
 // The scenes on screen: the running one, or a fade's two.
 std::vector<Scene*> shownScenes() {
     Stage& st = engine::stage();
-    if (engine::TransitionFade* f = st.activeFade()) return {f->outgoing(), f->incoming()};
-    return {st.getRunningScene()};
+    if (engine::TransitionFade* f = st.scenes().activeFade()) return {f->outgoing(), f->incoming()};
+    return {st.scenes().getRunningScene()};
 }
 
 std::vector<int> stickerTags(engine::Layer* layer) {
@@ -260,10 +260,10 @@ std::string Invariants::kindOf(const std::string& failure) {
 std::string Invariants::check(GameSession& s) {
     if (!s.launched()) return "";
     Stage& st = engine::stage();
-    Scene* running = st.getRunningScene();
+    Scene* running = st.scenes().getRunningScene();
     if (!running) return "scene: no running scene";
     if (!running->isRunning()) return "scene: the running scene is not running";
-    if (engine::TransitionFade* f = st.activeFade()) {
+    if (engine::TransitionFade* f = st.scenes().activeFade()) {
         if (running != f) return "scene: a fade runs but is not the running scene";
         if (!f->outgoing() || !f->incoming() || f->outgoing() == f->incoming())
             return "scene: a fade without its two scenes";
@@ -345,7 +345,7 @@ bool nextReady(engine::Sprite* next) {
 std::vector<ReplayCommand> Player::plan(GameSession& s) {
     Stage& st = engine::stage();
     if (st.isAnimationStopped()) return {simple(K::Foreground)};
-    if (s.inFade() || st.hasPendingReplacement()) return {waitFrames(6)};
+    if (s.inFade() || st.scenes().hasPendingReplacement()) return {waitFrames(6)};
     const std::string name = s.sceneName();
     if (name == "Main_Screen") {
         if (Node* play = s.find("play_button")) return {tapAt(centreOf(play)), waitFrames(15)};
@@ -465,7 +465,7 @@ std::string playThrough(GameSession& s, Player& player, const std::function<std:
     int commands = 0;
     auto settledAtLevel = [&] {
         return decorated && s.sceneName() == "Level_Screen" && !s.inFade() &&
-               !engine::stage().hasPendingReplacement();
+               !engine::stage().scenes().hasPendingReplacement();
     };
     while (!settledAtLevel()) {
         for (const ReplayCommand& c : player.plan(s)) {
@@ -511,10 +511,10 @@ EngineCounts countEngine() {
     Stage& st = engine::stage();
     EngineCounts c;
     c.nodes = Node::liveCount();
-    countTree(st.getRunningScene(), c);
-    countTree(st.getOverlay(), c);
+    countTree(st.scenes().getRunningScene(), c);
+    countTree(st.scenes().getOverlay(), c);
     c.listeners = st.dispatcher().listenerCount();
-    c.activeNodes = st.activeNodeCount();
+    c.activeNodes = st.scheduler().activeNodeCount();
     c.images = engine::images().count();
     return c;
 }

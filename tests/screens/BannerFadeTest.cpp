@@ -33,7 +33,7 @@ std::vector<Edge> bottomEdges(GameHarness& h, DrawnFrame& frame, double seconds)
     const int n = static_cast<int>(std::lround(seconds * 60));
     for (int i = 0; i < n; ++i) {
         h.frames(1);
-        engine::TransitionFade* fade = engine::stage().activeFade();
+        engine::TransitionFade* fade = engine::stage().scenes().activeFade();
         if (fade && fade->blackness() > 200) continue;
         frame.render();
         out.push_back({engine::stage().frame(), engine::stage().time(), frame.pictureBottom()});

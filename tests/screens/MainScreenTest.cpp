@@ -278,7 +278,7 @@ TEST(MainScreen, BackKeyWorksFromTheMomentTheScreenIsBuilt) {
     h.backKey();
     EXPECT_EQ(hostCalls(h, "showExitPop"), 1u);
     h.wait(1.0);
-    engine::stage().queueKey(engine::KeyCode::Other, false);
+    engine::stage().input().queueKey(engine::KeyCode::Other, false);
     h.frames(1);
     EXPECT_EQ(hostCalls(h, "showExitPop"), 1u);
 }

@@ -28,7 +28,7 @@ protected:
         s->setScale(3);
         s->setColor({255, 200, 100});
         scene->addChild(s);
-        engine::stage().runWithScene(scene);
+        engine::stage().scenes().runWithScene(scene);
     }
     void TearDown() override {
         engine::platform().setFrameCapturer(nullptr);

@@ -25,7 +25,7 @@ public:
         Stage& stage = engine::stage();
         if (!stage.getView()) stage.createView();
         viewAtLaunch = stage.getView() ? stage.getView()->getFrameSize() : Size{};
-        stage.runWithScene(Scene::create());
+        stage.scenes().runWithScene(Scene::create());
         return true;
     }
     void initGLContextAttrs() override { calls.push_back("gl"); }

@@ -40,7 +40,7 @@ protected:
         keys->onKeyPressed = [this](KeyCode k, Event*) { keysSeen.emplace_back(k, true); };
         keys->onKeyReleased = [this](KeyCode k, Event*) { keysSeen.emplace_back(k, false); };
         engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(keys, layer);
-        engine::stage().runWithScene(scene);
+        engine::stage().scenes().runWithScene(scene);
     }
     // A window of w x h coordinates whose drawable has dw x dh pixels.
     void window(int w, int h, int dw, int dh) {

@@ -300,7 +300,7 @@ TEST_F(RendererTest, AnImageBeyondTheSizeBoundIsNeverDecoded) {
     bomb->setPosition(384, 512);
     bomb->setScale(768.0f / side);
     scene->addChild(bomb);
-    engine::stage().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     engine::stage().step(1.0f / 60);
     const unsigned long long decoded = decodedImageBytes();
     SoftwareFrame frame;
@@ -318,7 +318,7 @@ TEST_F(RendererTest, SqueezedSceneLeavesTheBottomBandEmpty) {
     Sprite* bg = Sprite::create("full.png");
     bg->setPosition(384, 512);
     scene->addChild(bg);
-    engine::stage().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     scene->setScaleY(0.914f);
     engine::stage().step(1.0f / 60);
     const float band = 1024 * (1 - 0.914f);   // design units at the bottom

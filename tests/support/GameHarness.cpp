@@ -98,7 +98,7 @@ bool waitForSettled(GameHarness& h, double maxSeconds) {
     auto& stage = engine::stage();
     int limit = static_cast<int>(maxSeconds * 60 + 0.5);
     for (int i = 0; i <= limit; ++i) {
-        if (!h.inFade() && !stage.hasPendingReplacement()) return true;
+        if (!h.inFade() && !stage.scenes().hasPendingReplacement()) return true;
         if (i < limit) h.frames(1);
     }
     return false;

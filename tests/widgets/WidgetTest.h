@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         engine::logger().setQuiet(true);
         scene = Scene::create();
-        engine::stage().runWithScene(scene);
+        engine::stage().scenes().runWithScene(scene);
         step();
     }
     void TearDown() override { context.reset(); }
@@ -51,7 +51,7 @@ protected:
 
     // One touch event with touch id 0 at a design point, delivered by the next frame.
     static void touch(TouchPhase phase, Vec2 p, int id = 0) {
-        engine::stage().queueTouches(phase, {{id, engine::stage().convertToView(p)}});
+        engine::stage().input().queueTouches(phase, {{id, engine::stage().convertToView(p)}});
         step();
     }
     static void tap(Vec2 p) {

@@ -43,9 +43,9 @@ void HeadlessDriver::touches(TouchPhase phase, const std::vector<Vec2>& designPo
     list.reserve(designPoints.size());
     for (std::size_t i = 0; i < designPoints.size(); ++i)
         list.emplace_back(static_cast<int>(i), stage.convertToView(designPoints[i]));
-    stage.queueTouches(phase, list);
+    stage.input().queueTouches(phase, list);
 }
 
-void HeadlessDriver::key(KeyCode code, bool pressed) { engine::stage().queueKey(code, pressed); }
+void HeadlessDriver::key(KeyCode code, bool pressed) { engine::stage().input().queueKey(code, pressed); }
 
 }  // namespace engine

@@ -75,7 +75,7 @@ public:
         keys->onKeyPressed = [](KeyCode k, Event*) { std::printf("key pressed %d\n", int(k)); };
         keys->onKeyReleased = [](KeyCode k, Event*) { std::printf("key released %d\n", int(k)); };
         stage.dispatcher().addEventListenerWithSceneGraphPriority(keys, layer);
-        stage.runWithScene(scene);
+        stage.scenes().runWithScene(scene);
         return true;
     }
     void applicationDidEnterBackground() override { std::printf("background\n"); }

@@ -3,7 +3,7 @@
 // autorelease pool.
 //
 //   engine::Context engine({.designSize = {768, 1024}, .title = "My game"});
-//   ... engine::stage().runWithScene(scene); ...
+//   ... engine::stage().scenes().runWithScene(scene); ...
 //   // leaving the scope ends every scene and frees everything the engine kept
 //
 // While it lives a context is the current one, and the engine's functions below reach its services.

@@ -15,6 +15,7 @@
 // gives the size; rotation in degrees turns clockwise about the anchor point.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -154,7 +155,28 @@ public:
     // Children sorted for drawing: local z, then order of insertion. Kept sorted lazily.
     const std::vector<Node*>& sortedChildren() const;
 
-    // Internal: used by the stage while it steps actions and timers.
+    // ---- stepping, by the stage's scheduler (Scheduler.h) once per frame while the node runs
+    bool hasActions() const { return !actions_.empty(); }
+    bool hasTimers() const { return !timers_.empty(); }
+    // Runs the timers that are due at step `step`, `dt` seconds after the step before.
+    void stepTimers(uint64_t step, float dt);
+    // Advances every action by `dt`; finished ones are dropped.
+    void stepActions(float dt);
+    // Fetches the first action into the cache ahead of its step.
+    void prefetchActions() const {
+        if (!actions_.empty()) __builtin_prefetch(actions_.front().get());
+    }
+    // Which of the scheduler's lists hold this node (the scheduler keeps the flags).
+    struct Listing {
+        bool actions = false;
+        bool timers = false;
+        bool updates = false;
+    };
+    Listing& listing() { return listing_; }
+
+    // The drawing walk of the stage: draws `node` and its subtree, in order, into `out`.
+    static void visitForDraw(Node* node, const AffineTransform& parentWorld, const DrawContext& ctx, DrawList& out);
+
     struct Timer {
         std::string key;
         double remaining;
@@ -169,16 +191,12 @@ protected:
     void dirty() { transformDirty_ = true; }
 
 private:
-    friend class Stage;
     friend class EventDispatcher;
     void compactActions();
     void compactTimers();
     void dropActionsAndTimers();
     void detachChild(Node* child);
     void registerWithStage();
-
-    // Drawing: one walk over the running tree (see Stage::buildDrawList).
-    static void visitForDraw(Node* node, const AffineTransform& parentWorld, const DrawContext& ctx, DrawList& out);
 
     // Hot fields first. The action step reads the first cache line only (running flag, actions,
     // position); drawing reads the next two as well.
@@ -188,11 +206,9 @@ private:
     mutable bool transformDirty_ = true;
     mutable bool sortDirty_ = true;
     bool updateScheduled_ = false;
-    bool inActions_ = false;         // listed in the stage's nodes with actions
-    bool inTimers_ = false;          // listed in the stage's nodes with timers
-    bool inUpdates_ = false;         // listed in the stage's nodes with per-frame updates
-    bool steppingActions_ = false;   // the stage is iterating actions_ (stops only clear entries)
-    bool steppingTimers_ = false;    // the stage is iterating timers_ (cancels only mark)
+    Listing listing_;                // in the scheduler's lists of nodes with actions, timers, updates
+    bool steppingActions_ = false;   // stepActions is iterating actions_ (stops only clear entries)
+    bool steppingTimers_ = false;    // stepTimers is iterating timers_ (cancels only mark)
     bool actionsHaveHoles_ = false;
     uint8_t opacity_ = 255;
     std::vector<RefPtr<Action>> actions_;
