@@ -24,7 +24,9 @@ def made_count():
 
 
 def sox(*args):
-    subprocess.run(["sox", "-V1"] + [str(a) for a in args], check=True)
+    # -R: the noise voices and the dither of every conversion draw the same random numbers on each
+    # run, so two builds give byte-identical files.
+    subprocess.run(["sox", "-R", "-V1"] + [str(a) for a in args], check=True)
 
 
 def _f(v):
