@@ -248,7 +248,7 @@ void writeStateFile(const std::string& path) {
     const std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << dumpState().dump() << "\n";
+        out << dumpStateText() << "\n";
         if (!out) {
             std::cerr << "veltroma: cannot write the state dump to '" << tmp << "'\n";
             return;

@@ -9,7 +9,7 @@
 
 #include "core/Globals.h"
 #include "core/HostActivity.h"
-#include "engine/core/Actions.h"
+#include "core/SceneSkeleton.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Stage.h"
@@ -139,9 +139,7 @@ void CommanBridge::setViewScaleRatio(float ratio) {
 void CommanBridge::resetViewScale() {
     engine::Stage& stage = engine::Stage::shared();
     const float ratio = engine::Store::shared().getFloat(store_keys::kAdScaleRatio);
-    auto scaleOver1s = [ratio](engine::Scene* scene) {
-        if (scene) scene->runAction(engine::ScaleTo::create(1.0f, 1.0f, ratio));
-    };
+    auto scaleOver1s = [ratio](engine::Scene* scene) { runBannerSqueeze(scene, ratio, 1.0f); };
     // A fade draws its two scenes, not itself: both of them follow the new ratio, so the scene that
     // comes in does not keep the old height once the fade is over.
     if (engine::TransitionFade* fade = stage.activeFade()) {

@@ -83,12 +83,16 @@ void GameApplication::applicationDidEnterBackground() {
     AnalyticsPlugin::stopSession();
     engine::Stage::shared().stopAnimation();
     engine::AudioEngine::shared().pauseBackgroundMusic();
+    // A held spray or sponge loops until its tool is put down, which cannot happen while the game
+    // is away: its sound waits with the music.
+    engine::AudioEngine::shared().pauseLoopingEffects();
 }
 
 void GameApplication::applicationWillEnterForeground() {
     AnalyticsPlugin::startSession();
     engine::Stage::shared().startAnimation();
     engine::AudioEngine::shared().resumeBackgroundMusic();
+    engine::AudioEngine::shared().resumeLoopingEffects();
 }
 
 void GameApplication::setMusicStatus(float value) {

@@ -22,12 +22,47 @@ float designScale() { return (POSX() + POSY()) / 2.0f; }
 
 engine::Vec2 designPos(float x, float y) { return {POSX() * x, POSY() * y}; }
 
+namespace {
+
+// The move asked for last through scheduleMove: its owner and key. Empty once a move was asked for
+// at once. Only compared, never followed: the owner may be gone.
+struct AskedMove {
+    const engine::Node* owner = nullptr;
+    std::string key;
+};
+
+AskedMove& latestAskedMove() {
+    static AskedMove asked;
+    return asked;
+}
+
+// Tags the action of the banner's squeeze on a scene.
+constexpr int kBannerSqueezeTag = 0x5a11;
+
+}  // namespace
+
 void replaceScene(engine::Scene* next, float fadeSeconds) {
     if (!next) return;
+    latestAskedMove() = {};
     if (fadeSeconds < 0)
         engine::Stage::shared().replaceScene(next);
     else
         engine::Stage::shared().replaceScene(next, fadeSeconds);
+}
+
+void scheduleMove(engine::Node* owner, const std::string& key, float delay, std::function<void()> move) {
+    if (!owner) return;
+    latestAskedMove() = {owner, key};
+    owner->scheduleOnce(
+        [owner, key, move = std::move(move)] {
+            const AskedMove& latest = latestAskedMove();
+            if (latest.owner != owner || latest.key != key) return;
+            // The scene this control belongs to is being left already (a move made without asking).
+            engine::Scene* mine = owner->getScene();
+            if (mine && engine::Stage::shared().getTargetScene() != mine) return;
+            if (move) move();
+        },
+        delay, key);
 }
 
 engine::Action* pressPulse() {
@@ -77,8 +112,23 @@ void installBannerSqueeze() {
         // A missing or broken value (0 or below) would flatten the scene out of sight: only a real
         // banner ratio squeezes.
         float ratio = engine::Store::shared().getFloat(store_keys::kAdScaleRatio);
-        if (ratio > 0.0f && ratio < 1.0f) incoming->setScaleY(ratio);
+        if (!(ratio > 0.0f && ratio < 1.0f)) return;
+        auto squeeze = [ratio](engine::Scene* scene) {
+            if (scene && !scene->getActionByTag(kBannerSqueezeTag)) scene->setScaleY(ratio);
+        };
+        squeeze(incoming);
+        // The fade scene itself is not drawn, the scenes it shows are: the one coming in takes the
+        // ratio now, not when the fade is over.
+        if (auto* fade = dynamic_cast<engine::TransitionFade*>(incoming)) squeeze(fade->incoming());
     });
+}
+
+void runBannerSqueeze(engine::Scene* scene, float ratio, float seconds) {
+    if (!scene) return;
+    if (engine::Action* running = scene->getActionByTag(kBannerSqueezeTag)) scene->stopAction(running);
+    engine::Action* squeeze = engine::ScaleTo::create(seconds, 1.0f, ratio);
+    squeeze->setTag(kBannerSqueezeTag);
+    scene->runAction(squeeze);
 }
 
 engine::ParticleSystem* addStoppedSparkle(engine::Node* parent, float x, float y, int z) {

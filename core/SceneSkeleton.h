@@ -3,6 +3,7 @@
 // the press pulse, and scene replacement (with the banner squeeze installed by the application).
 #pragma once
 
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -52,8 +53,16 @@ engine::Scene* createSceneWith() {
 }
 
 // Replaces the running scene (applied between frames; the later request of a frame wins).
-// fadeSeconds < 0: at once, no transition.
+// fadeSeconds < 0: at once, no transition. A move still waiting in scheduleMove gives way to it.
 void replaceScene(engine::Scene* next, float fadeSeconds);
+
+// A move to another scene asked for now and made `delay` seconds later by the one-shot timer `key`
+// on `owner` (a control's press shows first; `move` builds the next scene and replaces the running
+// one). The move asked for last wins: when it comes due, `move` is not even called if another move
+// was asked for meanwhile (later here, or at once like the back key) or the stage is already
+// heading for another scene. Asking again while the key is pending keeps the one timer and makes
+// it the latest request again.
+void scheduleMove(engine::Node* owner, const std::string& key, float delay, std::function<void()> move);
 
 // The press pulse of the front-end screens: scale to 0.9·s in 0.2 s and back to s in 0.2 s.
 engine::Action* pressPulse();
@@ -77,5 +86,11 @@ void traceTouchEndedPlayArea(engine::Vec2 p);
 inline bool isBackKey(engine::KeyCode k) { return k == engine::KeyCode::Back; }
 
 // The banner rule of scene replacement: when the stored "AdScaleRatio" is below 1.0 the incoming
-// scene's vertical scale is set to it. Installed on the stage by the application at launch.
+// scene's vertical scale is set to it. With a fade that is the fade scene and, at once, the scene
+// it brings in (drawn from the fade's middle on), and the target again when the fade ends. A scene
+// that runs the banner's squeeze (runBannerSqueeze) is left to it, so a banner that comes or goes
+// during a fade moves smoothly to its ratio. Installed on the stage by the application at launch.
 void installBannerSqueeze();
+// Scales `scene` vertically to `ratio` over `seconds`, anchored at its top (the host's banner band
+// opening or closing). A squeeze of the scene still running is replaced, from where it got to.
+void runBannerSqueeze(engine::Scene* scene, float ratio, float seconds);

@@ -14,7 +14,6 @@
 #include "core/SceneSkeleton.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Stage.h"
 #include "engine/widgets/ParticleSystem.h"
 #include "screens/Level_Screen.h"
 #include "screens/SettingPanel.h"
@@ -173,17 +172,8 @@ bool PlayAreaFrame::tapNextButton(Vec2 p) {
     playOnce(kTapSound);
     next_button->runAction(Sequence::create({ScaleTo::create(0.3f, times(1.1, s)), ScaleTo::create(0.3f, s)}));
     lockForGood();
-    scheduleOnce([this] { leaveForNextStep(); }, 1.0f, "home_Effect");
+    scheduleMove(this, "home_Effect", 1.0f, [this] { home_Effect(); });
     return true;
-}
-
-// The step's scene keeps its timers while a fade takes it away, so a back key or the settings
-// panel's level button used after the Next tap would otherwise be followed by a second move, to the
-// next step, once that fade is over.
-void PlayAreaFrame::leaveForNextStep() {
-    Scene* mine = getScene();
-    if (mine && Stage::shared().getTargetScene() != mine) return;
-    home_Effect();
 }
 
 // ---- call steps

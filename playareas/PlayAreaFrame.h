@@ -85,7 +85,7 @@ public:
     // The tap rule: `p` in next_button's bounding box while it runs exactly one action (its
     // reveal has started, waiting included). On a tap: stop its actions, "tap button.mp3", a
     // press (1.1·s and back in 0.3 s each), touches locked for good, "home_Effect" after 1 s
-    // (dropped when another scene has been asked for meanwhile: the back key, the level button).
+    // (dropped when another move is asked for meanwhile: the back key, the level button).
     // Returns true when the touch was the tap.
     bool tapNextButton(engine::Vec2 p);
 
@@ -146,8 +146,6 @@ private:
     // The Next tap's lock: Set_TouchOff(0), or touch_listener off for a step without lock
     // operations.
     void lockForGood();
-    // "home_Effect": home_Effect, unless another scene has been asked for since the Next tap.
-    void leaveForNextStep();
 
     PlayAreaStyle style_;
 };

@@ -132,6 +132,8 @@ void PlayArea_2::applyColor(int j) {
     sparkle->setPosition(designPos(344, 631));
     sparkle->resetSystem();
 
+    // The texture goes on the nail with the colour, so what later steps show is what the nail shows.
+    selected_texture = curr_texture + 1;
     const std::string textureFile = numberedFile("PL2_Texture_%d.png", selected_texture);
     selected_color = c;
     new_color_bar->setColor(nail_colors[c]);
@@ -162,6 +164,6 @@ void PlayArea_2::chooseTexture(Vec2 p) {
     const int i = paged.buttonAt(p);
     if (i < 0) return;
     playOnce(kTapSound);
+    // The nail keeps its look: selected_texture follows with the next colour.
     paged.choose(i);
-    selected_texture = i + 1;
 }

@@ -8,7 +8,8 @@
 // colour and texture grow from the nail's bottom edge and the old ones shrink towards its top;
 // at the end the old bars take the new look (changeImage) and the new bars go back to 0 %.
 //
-// What the player chose stays in selected_color (0 = none yet, 1..20) and selected_texture (1..8).
+// What the nail shows stays in selected_color (0 = none yet, 1..20) and selected_texture (1..8): a
+// texture button only chooses the texture of the next colour, and both are taken when it is applied.
 #pragma once
 
 #include <cstdint>

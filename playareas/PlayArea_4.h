@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Action.h"
 #include "engine/core/Events.h"
 #include "engine/core/Geometry.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
 #include "playareas/PagedLists.h"
@@ -40,7 +42,7 @@ public:
     void playSound(const std::string& name);
 
     // ---- stickers (Stickers.cpp)
-    // A new sticker "main_item_%d_%d.png" (category_no, n) at a random spot, not picked.
+    // A new sticker "main_item_%d_%d.png" (category_no, n) at a random spot on the nail, not picked.
     void addStiker(int n);
     // Makes the prototype of the stickers' touch listener (kept until the scene goes).
     void addStikerTouchListener();
@@ -115,8 +117,30 @@ private:
     void stickerMoved(engine::Node* node, engine::Touch* touch);
     bool panelButtonBegan(engine::Node* node, engine::Touch* touch);
     void panelButtonEnded(engine::Node* node, engine::Touch* touch);
+    // Where a new sticker goes: a random spot on the part of x 200..568, y 400..800 that lies on
+    // the nail.
+    engine::Vec2 newStickerSpot() const;
     // Where a dragged sticker goes for a touch point in the layer's space.
     static engine::Vec2 dragTarget(engine::Vec2 p);
 
+    // A turn or resize started by a finger on a panel button; it ends with that finger.
+    struct StickerHold {
+        int touch = -1;
+        engine::RefPtr<engine::Sprite> sticker;
+        engine::RefPtr<engine::Action> action;
+    };
+    void hold(const engine::Touch* touch, engine::Sprite* sticker, engine::Action* action);
+    template <class Pred>
+    void endHolds(Pred which);
+    // The sticker in front under the touch's point (nullptr: none), kept for that touch and frame.
+    engine::Sprite* topmostStickerAt(const engine::Touch* touch);
+
     std::vector<engine::Sprite*> sticker_nodes_;
+    std::vector<StickerHold> holds_;
+    struct {
+        uint64_t frame = 0;
+        int touch = -1;
+        engine::Vec2 point;
+        engine::Sprite* sticker = nullptr;
+    } topmost_;
 };

@@ -1,12 +1,14 @@
 // Stickers.cpp - the decoration step's stickers and their panel.
 //
 //   listener     NodeTouchListener: one-by-one, told its node, cloned per sticker and per button
-//   adding       addStiker: random spot from the shared generator, scale s, z-order 100, tag = number
-//   sticker      began: inside its own rectangle (follows its turn and size), picked, to the front,
-//                panel in; moved: the drag table with its clamps; ended: nothing
+//   adding       addStiker: random spot on the nail from the shared generator, scale s, z-order 100,
+//                tag = number
+//   sticker      began: inside its own rectangle (follows its turn and size) and in front of every
+//                other sticker there, picked, to the front, panel in; moved: the drag table with its
+//                clamps; ended: nothing
 //   panel        addStikerModificationPanel: five buttons and the preview
 //   buttons      began: press, then delete / turn / resize the picked sticker; ended or cancelled:
-//                release, and a turn or resize stops where it stands
+//                release, and the turn or resize that finger started stops where it stands
 #include <algorithm>
 #include <cstdio>
 
@@ -76,14 +78,26 @@ void PlayArea_4::addStiker(int n) {
     sticker_count += 1;
     Sprite* sticker = Sprite::create(stickerImage(category_no, n));
     sticker->setName("sticker");
-    // x first, then y, from the one shared generator (a replay with the same seed is exact).
-    const int x = Random::shared().intInRange(200, 568);
-    const int y = Random::shared().intInRange(400, 800);
-    sticker->setPosition(designPos(static_cast<float>(x), static_cast<float>(y)));
+    sticker->setPosition(newStickerSpot());
     sticker->setScale(designScale());
     addChild(sticker, kStickerZ, sticker_count);
     sticker_nodes_.push_back(sticker);
     Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(sticker_listener->clone(), sticker);
+}
+
+// x first, then y, from the one shared generator over x 200..568 and y 400..800 (a replay with the
+// same seed is exact). Each draw is then carried evenly onto the part of that range that lies on the
+// nail, so a new sticker lands on the nail, not beside the finger, and a seeded run makes the same
+// draws as ever.
+Vec2 PlayArea_4::newStickerSpot() const {
+    const int x = Random::shared().intInRange(200, 568);
+    const int y = Random::shared().intInRange(400, 800);
+    const Vec2 lo = designPos(200, 400), hi = designPos(568, 800);
+    const Rect box = nail ? nail->getBoundingBox() : Rect();
+    const float x0 = std::max(lo.x, box.minX()), x1 = std::min(hi.x, box.maxX());
+    const float y0 = std::max(lo.y, box.minY()), y1 = std::min(hi.y, box.maxY());
+    if (!(x0 < x1 && y0 < y1)) return designPos(static_cast<float>(x), static_cast<float>(y));   // no nail drawn
+    return {x0 + static_cast<float>(x - 200) * (x1 - x0) / 368, y0 + static_cast<float>(y - 400) * (y1 - y0) / 400};
 }
 
 Sprite* PlayArea_4::pickedSticker() const {
@@ -104,10 +118,29 @@ void PlayArea_4::addStikerTouchListener() {
     sticker_listener->ended = [](Node*, Touch*) {};   // the sticker stays where the last move put it
 }
 
+// The sticker drawn in front under the point, or nullptr. One touch asks every sticker in turn, so
+// the answer is kept for the touch it was found for.
+Sprite* PlayArea_4::topmostStickerAt(const Touch* touch) {
+    const uint64_t frame = Stage::shared().frame();
+    const Vec2 p = touch->getLocation();
+    if (topmost_.frame == frame && topmost_.touch == touch->getId() && topmost_.point == p) return topmost_.sticker;
+    Sprite* found = nullptr;
+    const std::vector<Node*>& drawn = sortedChildren();
+    for (auto it = drawn.rbegin(); it != drawn.rend() && !found; ++it) {
+        if ((*it)->getLocalZOrder() != kStickerZ || !(*it)->isVisible()) continue;
+        for (Sprite* s : sticker_nodes_)
+            if (s == *it && inside(s, p, s->getContentSize())) found = s;
+    }
+    topmost_ = {frame, touch->getId(), p, found};
+    return found;
+}
+
 bool PlayArea_4::stickerBegan(Node* node, Touch* touch) {
     auto* sticker = static_cast<Sprite*>(node);
     // In the sticker's own space the test turns and grows with it.
     if (!inside(sticker, touch->getLocation(), sticker->getContentSize())) return false;
+    // Stacked stickers come apart: only the one in front takes the touch.
+    if (topmostStickerAt(touch) != sticker) return false;
 
     playSound(kTapSound);
     selected_sticker = sticker->getTag();
@@ -209,6 +242,8 @@ bool PlayArea_4::panelButtonBegan(Node* button, Touch* touch) {
     switch (button->getTag()) {
         case kDeleteTag: {
             playSound(kDeleteSound);
+            endHolds([sticker](const StickerHold& hold) { return hold.sticker.get() == sticker; });
+            if (topmost_.sticker == sticker) topmost_ = {};
             sticker->removeFromParent();
             sticker_nodes_.erase(std::remove(sticker_nodes_.begin(), sticker_nodes_.end(), sticker),
                                  sticker_nodes_.end());
@@ -230,7 +265,7 @@ bool PlayArea_4::panelButtonBegan(Node* button, Touch* touch) {
             const float dir = button->getTag() == kTurnLeftTag ? -1.0f : 1.0f;
             playSound(kOtherSound);
             sticker->setRotation(sticker->getRotation() + 2 * dir);
-            sticker->runAction(RepeatForever::create(RotateBy::create(0.1f, 10 * dir)));
+            hold(touch, sticker, sticker->runAction(RepeatForever::create(RotateBy::create(0.1f, 10 * dir))));
             break;
         }
         case kBiggerTag: {
@@ -238,7 +273,7 @@ bool PlayArea_4::panelButtonBegan(Node* button, Touch* touch) {
             const float scale = sticker->getScale();
             if (scale < biggest) {
                 playSound(kOtherSound);
-                sticker->runAction(ScaleTo::create((biggest - scale) * 3 / 0.5f * s, biggest));
+                hold(touch, sticker, sticker->runAction(ScaleTo::create((biggest - scale) * 3 / 0.5f * s, biggest)));
             }
             break;
         }
@@ -247,7 +282,7 @@ bool PlayArea_4::panelButtonBegan(Node* button, Touch* touch) {
             const float scale = sticker->getScale();
             if (scale > smallest) {
                 playSound(kOtherSound);
-                sticker->runAction(ScaleTo::create((scale - smallest) * 3 / 0.5f * s, smallest));
+                hold(touch, sticker, sticker->runAction(ScaleTo::create((scale - smallest) * 3 / 0.5f * s, smallest)));
             }
             break;
         }
@@ -257,9 +292,31 @@ bool PlayArea_4::panelButtonBegan(Node* button, Touch* touch) {
     return true;
 }
 
-void PlayArea_4::panelButtonEnded(Node* button, Touch*) {
+void PlayArea_4::panelButtonEnded(Node* button, Touch* touch) {
     button->setScale(1.0f);
-    if (button->getTag() == kDeleteTag) return;
-    // Turning and resizing last exactly as long as the button is held.
-    if (Sprite* sticker = pickedSticker()) sticker->stopAllActions();
+    // Turning and resizing last exactly as long as the finger that started them stays down, even
+    // when another finger picks another sticker meanwhile.
+    const int id = touch->getId();
+    endHolds([id](const StickerHold& hold) { return hold.touch == id; });
+}
+
+void PlayArea_4::hold(const Touch* touch, Sprite* sticker, Action* action) {
+    const int id = touch->getId();
+    endHolds([id](const StickerHold& h) { return h.touch == id; });   // one hold per finger
+    holds_.push_back(StickerHold{id, RefPtr<Sprite>(sticker), RefPtr<Action>(action)});
+}
+
+template <class Pred>
+void PlayArea_4::endHolds(Pred which) {
+    // Stopped after they leave the list: stopping may release the last reference to a sticker.
+    std::vector<StickerHold> ending;
+    for (auto it = holds_.begin(); it != holds_.end();) {
+        if (which(*it)) {
+            ending.push_back(std::move(*it));
+            it = holds_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (StickerHold& h : ending) h.sticker->stopAction(h.action.get());
 }

@@ -95,7 +95,7 @@ void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
         home_button->getOpacity() == 255) {
         touch_locked = true;
         playEffect(kTapSound);
-        scheduleOnce([this] { home_Effect(); }, 0.8f, "home_Effect");
+        scheduleMove(this, "home_Effect", 0.8f, [this] { home_Effect(); });
         home_button->runAction(pressPulse());
         return;
     }
@@ -113,7 +113,7 @@ void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
             sparkle->resetSystem();
         }
         playEffect(kTapSound);
-        scheduleOnce([this] { title_Sound(); }, 0.8f, "GoLevel");
+        scheduleMove(this, "GoLevel", 0.8f, [this] { title_Sound(); });
     }
 }
 

@@ -82,10 +82,11 @@ bool Main_Screen::init() {
     overlay->runAction(RepeatForever::create(Animate::create({"play2.png", "play3.png"}, 0.5f)));
 
     // The three controls hide off screen until the entrance: play below, more apps to the right,
-    // the music switch to the left.
-    play_button->runAction(Sequence::create({MoveBy::create(0, {0, -1000 * POSY()})}));
-    more_button->runAction(Sequence::create({MoveBy::create(0, {500 * POSX(), 0})}));
-    sound_button->runAction(Sequence::create({MoveBy::create(0, {-500 * POSX(), 0})}));
+    // the music switch to the left. They move there now, not at the first step of the actions: the
+    // splash hands over without a fade, so the screen's first frame is seen.
+    play_button->setPosition(play_button->getPosition() + Vec2{0, -1000 * POSY()});
+    more_button->setPosition(more_button->getPosition() + Vec2{500 * POSX(), 0});
+    sound_button->setPosition(sound_button->getPosition() + Vec2{-500 * POSX(), 0});
 
     sparkle = addStoppedSparkle(this, 365, 555, 100);
     if (sparkle) sparkle->setGlobalZOrder(100);
@@ -147,7 +148,7 @@ void Main_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
             sparkle->setPosition(play_button->getPosition());
             sparkle->resetSystem();
         }
-        scheduleOnce([this] { home_Effect(); }, 0.8f, "home_Effect");
+        scheduleMove(this, "home_Effect", 0.8f, [this] { home_Effect(); });
         play_button->runAction(pressPulse());
     } else if (more_button->getBoundingBox().containsPoint(p)) {
         touch_locked = true;

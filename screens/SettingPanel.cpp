@@ -128,7 +128,7 @@ void SettingPanel::settingAction(MenuItemImage* button) {
         disablePanel();
         restartEnablePanel(0.3f);
         jellyEffect(button);
-        scheduleOnce([this] { navigationLevel(); }, 0.5f, "navigationLevel");
+        scheduleMove(this, "navigationLevel", 0.5f, [this] { navigationLevel(); });
         break;
 
     case kMusicTag:

@@ -260,9 +260,35 @@ void GameSession::wait(double seconds) {
     frames(static_cast<int>(std::llround(seconds / engine::HeadlessDriver::kStep)));
 }
 
-void GameSession::touches(engine::TouchPhase phase, const std::vector<engine::Vec2>& designPoints) {
-    driver_->touches(phase, designPoints);
+void GameSession::deliver(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& fingers) {
+    auto& stage = engine::Stage::shared();
+    std::vector<std::pair<int, engine::Vec2>> inView;
+    inView.reserve(fingers.size());
+    for (const auto& [id, p] : fingers) {
+        inView.emplace_back(id, stage.convertToView(p));
+        if (phase == engine::TouchPhase::Ended || phase == engine::TouchPhase::Cancelled) fingers_.erase(id);
+        else fingers_[id] = p;
+    }
+    stage.queueTouches(phase, inView);
     oneFrame();
+}
+
+void GameSession::touches(engine::TouchPhase phase, const std::vector<engine::Vec2>& designPoints) {
+    std::vector<std::pair<int, engine::Vec2>> fingers;
+    fingers.reserve(designPoints.size());
+    for (std::size_t i = 0; i < designPoints.size(); ++i) fingers.emplace_back(static_cast<int>(i), designPoints[i]);
+    deliver(phase, fingers);
+}
+
+void GameSession::touch(engine::TouchPhase phase, int id, engine::Vec2 designPoint) {
+    deliver(phase, {{id, designPoint}});
+}
+
+void GameSession::release(engine::TouchPhase phase, int id) {
+    std::vector<std::pair<int, engine::Vec2>> fingers;
+    for (const auto& [down, p] : fingers_)
+        if (id < 0 || down == id) fingers.emplace_back(down, p);
+    deliver(phase, fingers);
 }
 
 void GameSession::tap(engine::Vec2 p) {

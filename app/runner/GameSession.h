@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,7 +113,16 @@ public:
     void wait(double seconds);
 
     // ---- input: each delivers the event, then runs one frame
+    // One touch event with one touch per point: fingers 0, 1, ... in the order given.
     void touches(engine::TouchPhase phase, const std::vector<engine::Vec2>& designPoints);
+    // One touch event for finger `id` alone. A finger is down from its Began until its Ended or
+    // Cancelled, whatever other fingers do meanwhile.
+    void touch(engine::TouchPhase phase, int id, engine::Vec2 designPoint);
+    // Ends (Ended) or cancels (Cancelled) finger `id`, or with -1 every finger, that is down, where
+    // it is, in one event. With no such finger only the frame runs.
+    void release(engine::TouchPhase phase, int id = -1);
+    // The fingers delivered as down and not yet ended, by id, at their last points.
+    const std::map<int, engine::Vec2>& fingersDown() const { return fingers_; }
     void tap(engine::Vec2 p);
     void backKey();            // pressed and released in one delivery, then one frame
     // The app's "entered background" hook, then one frame (which does nothing: the loop is stopped).
@@ -156,6 +166,7 @@ public:
 private:
     void afterFrames();
     void oneFrame();
+    void deliver(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& fingers);
 
     std::unique_ptr<GameApplication> app_;
     std::unique_ptr<engine::HeadlessDriver> driver_;
@@ -165,6 +176,7 @@ private:
     bool tempDataDir_ = false;
     bool launched_ = false;
     std::function<void()> observer_;
+    std::map<int, engine::Vec2> fingers_;
 };
 
 // True when the software renderer is built in (screenshots can be written).

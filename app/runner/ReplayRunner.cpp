@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/runner/StateDump.h"
 #include "engine/core/Stage.h"
 
 namespace {
@@ -24,7 +25,11 @@ bool runReplayCommand(GameSession& s, const ReplayCommand& c, std::string& error
     using K = ReplayCommand::Kind;
     switch (c.kind) {
         case K::Wait: s.wait(c.seconds); break;
-        case K::Touch: s.touches(c.phase, c.points); break;
+        case K::Touch:
+            if (c.points.empty()) s.release(c.phase, c.finger);
+            else if (c.finger >= 0) s.touch(c.phase, c.finger, c.points.front());
+            else s.touches(c.phase, c.points);
+            break;
         case K::Tap: s.tap(c.points.front()); break;
         case K::BackKey: s.backKey(); break;
         case K::Background: s.background(); break;
@@ -35,7 +40,7 @@ bool runReplayCommand(GameSession& s, const ReplayCommand& c, std::string& error
         case K::AdResult: s.setAdResult(c.ad); break;
         case K::Rating: s.rating(c.rating); break;
         case K::Dump:
-            if (!writeText(c.file, s.dump().dump(2) + "\n")) {
+            if (!writeText(c.file, dumpStateText(2) + "\n")) {
                 error = "cannot write the dump to '" + c.file + "'";
                 return false;
             }

@@ -25,14 +25,56 @@ std::vector<std::string> split(const std::string& s) {
     return out;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal notation only: [+-] digits [. digits] [e [+-] digits], with a digit before or after the
+// point. strtod alone would also take hex (0x10, 0x1p3), inf and nan.
+bool isDecimal(const std::string& t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < t.size() && isDigit(t[i])) ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && isDigit(t[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        std::size_t exp = 0;
+        while (i < t.size() && isDigit(t[i])) ++i, ++exp;
+        if (exp == 0) return false;
+    }
+    return i == t.size();
+}
+
 bool parseNumber(const std::string& text, double& out) {
-    if (text.empty()) return false;
+    if (!isDecimal(text)) return false;
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
     out = v;
     return true;
+}
+
+bool isTouchVerb(const std::string& word) {
+    return word == "down" || word == "move" || word == "up" || word == "cancel";
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Where the comment of a line starts (npos: none). '#' starts a comment, except right after the
+// touch word that begins a line when a word follows it at once: "down#2 10 20 # finger 2" is finger
+// 2, "down # 10 20" is a down without points.
+std::size_t commentStart(const std::string& raw) {
+    const std::size_t hash = raw.find('#');
+    if (hash == std::string::npos || hash + 1 >= raw.size() || isBlank(raw[hash + 1]) || raw[hash + 1] == '#')
+        return hash;
+    const std::size_t first = raw.find_first_not_of(" \t\r\f\v");
+    if (!isTouchVerb(raw.substr(first, hash - first))) return hash;
+    return raw.find('#', hash + 1);
 }
 
 struct LineParser {
@@ -52,8 +94,8 @@ struct LineParser {
             return fail("'" + w[0] + "' takes at most " + std::to_string(kMaxTouchPoints) + " points");
         for (std::size_t i = from; i < w.size(); i += 2) {
             double x, y;
-            if (!parseNumber(w[i], x)) return fail("'" + w[i] + "' is not a number");
-            if (!parseNumber(w[i + 1], y)) return fail("'" + w[i + 1] + "' is not a number");
+            if (!parseNumber(w[i], x)) return notANumber(w[i]);
+            if (!parseNumber(w[i + 1], y)) return notANumber(w[i + 1]);
             if (std::fabs(x) > kMaxCoordinate || std::fabs(y) > kMaxCoordinate)
                 return fail("points must lie within " + std::to_string(int(kMaxCoordinate)) + " units of the origin");
             // Points are floats: a coordinate beyond the float range would become infinite.
@@ -63,6 +105,33 @@ struct LineParser {
             out.push_back({static_cast<float>(x), static_cast<float>(y)});
         }
         return true;
+    }
+
+    bool notANumber(const std::string& word) {
+        return fail("'" + word + "' is not a number (numbers are decimal: 12, 3.5, -4, 1e2)");
+    }
+
+    // down|move|up|cancel, with or without "#N" (`hash`: where the '#' is in the word, or npos).
+    bool touch(const std::vector<std::string>& w, const std::string& verb, std::size_t hash, ReplayCommand& c) {
+        c.kind = ReplayCommand::Kind::Touch;
+        c.phase = verb == "down"   ? engine::TouchPhase::Began
+                  : verb == "move" ? engine::TouchPhase::Moved
+                  : verb == "up"   ? engine::TouchPhase::Ended
+                                   : engine::TouchPhase::Cancelled;
+        // Ending needs no point: the fingers end where they are.
+        const bool ends = c.phase == engine::TouchPhase::Ended || c.phase == engine::TouchPhase::Cancelled;
+        if (hash == std::string::npos) {
+            if (ends && w.size() == 1) return true;
+            return points(w, 1, c.points);
+        }
+        const std::string mark = w[0].substr(hash + 1);
+        if (mark.size() != 1 || !isDigit(mark[0]))
+            return fail("'" + w[0] + "': fingers are numbered 0 to " + std::to_string(kMaxFinger));
+        c.finger = mark[0] - '0';
+        if (ends && w.size() == 1) return true;
+        if (w.size() != 3)
+            return fail("'" + w[0] + "' takes one point: " + w[0] + " X Y" + (ends ? ", or none" : ""));
+        return points(w, 1, c.points);
     }
 
     bool noArgs(const std::vector<std::string>& w) {
@@ -78,20 +147,16 @@ struct LineParser {
         if (op == "wait") {
             if (w.size() != 2) return fail("'wait' needs one number of seconds");
             double s;
-            if (!parseNumber(w[1], s)) return fail("'" + w[1] + "' is not a number");
+            if (!parseNumber(w[1], s)) return notANumber(w[1]);
             if (s < 0) return fail("'wait' needs a duration of 0 seconds or more");
             if (s > kMaxWaitSeconds) return fail("'wait' is limited to " + std::to_string(int(kMaxWaitSeconds)) + " seconds");
             c.kind = K::Wait;
             c.seconds = s;
             return true;
         }
-        if (op == "down" || op == "move" || op == "up") {
-            c.kind = K::Touch;
-            c.phase = op == "down" ? engine::TouchPhase::Began
-                      : op == "move" ? engine::TouchPhase::Moved
-                                     : engine::TouchPhase::Ended;
-            return points(w, 1, c.points);
-        }
+        const std::size_t hash = op.find('#');
+        const std::string verb = op.substr(0, hash);
+        if (isTouchVerb(verb)) return touch(w, verb, hash, c);
         if (op == "tap") {
             if (w.size() != 3) return fail("'tap' needs one point: tap X Y");
             c.kind = K::Tap;
@@ -168,7 +233,7 @@ bool parseReplayScript(const std::string& text, ReplayScript& out, ReplayParseEr
     int line = 0;
     while (std::getline(in, raw)) {
         ++line;
-        std::size_t hash = raw.find('#');
+        std::size_t hash = commentStart(raw);
         std::string body = trim(hash == std::string::npos ? raw : raw.substr(0, hash));
         if (body.empty()) continue;
         ReplayCommand c;

@@ -14,4 +14,8 @@ class Scene;
 // Class name of a scene's layer (its first child that is a layer); "" for none.
 std::string sceneLayerName(const engine::Scene* scene);
 
+// Bytes that are not UTF-8 (in store keys, names, traces, call arguments) come out as U+FFFD, so
+// the dump can always be written as JSON.
 nlohmann::json dumpState();
+// dumpState() as JSON text (indent as nlohmann::json::dump). Never throws on the game's strings.
+std::string dumpStateText(int indent = -1);

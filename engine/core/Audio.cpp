@@ -73,11 +73,27 @@ unsigned NullAudioBackend::playEffect(const std::string& path, bool loop, float 
 
 void NullAudioBackend::stopEffect(unsigned id) {
     looping_.erase(std::remove(looping_.begin(), looping_.end(), id), looping_.end());
+    paused_.erase(std::remove(paused_.begin(), paused_.end(), id), paused_.end());
     record("stopEffect " + std::to_string(id));
+}
+
+void NullAudioBackend::pauseEffect(unsigned id) {
+    if (isEffectPlaying(id) && !isEffectPaused(id)) paused_.push_back(id);
+    record("pauseEffect " + std::to_string(id));
+}
+
+void NullAudioBackend::resumeEffect(unsigned id) {
+    paused_.erase(std::remove(paused_.begin(), paused_.end(), id), paused_.end());
+    record("resumeEffect " + std::to_string(id));
+}
+
+bool NullAudioBackend::isEffectPaused(unsigned id) const {
+    return std::find(paused_.begin(), paused_.end(), id) != paused_.end();
 }
 
 void NullAudioBackend::stopAllEffects() {
     looping_.clear();
+    paused_.clear();
     record("stopAllEffects");
 }
 
@@ -144,7 +160,10 @@ void AudioEngine::setBackgroundMusicVolume(float v) {
 unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
     unsigned id = backend_->playEffect(resolve(file), loop, pitch, pan, gain);
     EffectRecord rec{file, loop, Stage::shared().frame(), id};
-    if (loop && id != 0) looping_.push_back(rec);
+    if (loop && id != 0) {
+        looping_.push_back(rec);
+        if (loopsPaused_) backend_->pauseEffect(id);
+    }
     appendCapped(effects_, std::move(rec), kMaxRecords);
     return id;
 }
@@ -160,6 +179,16 @@ void AudioEngine::stopAllEffects() {
     looping_.clear();
 }
 
+void AudioEngine::pauseLoopingEffects() {
+    loopsPaused_ = true;
+    for (const EffectRecord& r : looping_) backend_->pauseEffect(r.id);
+}
+
+void AudioEngine::resumeLoopingEffects() {
+    loopsPaused_ = false;
+    for (const EffectRecord& r : looping_) backend_->resumeEffect(r.id);
+}
+
 void AudioEngine::setEffectsVolume(float v) {
     effectsVolume_ = clamp01(v);
     backend_->setEffectsVolume(effectsVolume_);
@@ -172,6 +201,7 @@ void AudioEngine::reset() {
     dir_.clear();
     musicFile_.clear();
     musicLoop_ = musicPaused_ = musicPlaying_ = false;
+    loopsPaused_ = false;
     musicVolume_ = effectsVolume_ = 1.0f;
     effects_.clear();
     looping_.clear();

@@ -23,6 +23,9 @@ public:
     // Returns an id > 0 for the playing effect (0 when it could not start).
     virtual unsigned playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) = 0;
     virtual void stopEffect(unsigned id) = 0;
+    // Holds a playing effect where it is, and lets it go on from there (an unknown id: nothing).
+    virtual void pauseEffect(unsigned id) = 0;
+    virtual void resumeEffect(unsigned id) = 0;
     virtual void stopAllEffects() = 0;
     virtual void setEffectsVolume(float v) = 0;              // 0..1
     // True while the effect is still sounding (a looping one until stopped).
@@ -40,13 +43,18 @@ public:
     void setMusicVolume(float v) override;
     unsigned playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) override;
     void stopEffect(unsigned id) override;
+    void pauseEffect(unsigned id) override;
+    void resumeEffect(unsigned id) override;
     void stopAllEffects() override;
     void setEffectsVolume(float v) override;
     bool isEffectPlaying(unsigned id) const override;
+    // A looping effect that is held by pauseEffect.
+    bool isEffectPaused(unsigned id) const;
 
     // One line per call, oldest first (capped at kMaxCalls), e.g.
     //   "playMusic <path> loop=1", "pauseMusic", "setMusicVolume 0.1",
-    //   "playEffect <path> loop=0 pitch=1 pan=0 gain=1 id=3", "stopEffect 3", "stopAllEffects".
+    //   "playEffect <path> loop=0 pitch=1 pan=0 gain=1 id=3", "stopEffect 3", "pauseEffect 3",
+    //   "resumeEffect 3", "stopAllEffects".
     const std::vector<std::string>& calls() const { return calls_; }
     const std::string& musicPath() const { return musicPath_; }   // as handed over (resolved)
     bool musicPlaying() const { return musicPlaying_; }
@@ -59,6 +67,7 @@ private:
     void record(std::string line);
     unsigned next_ = 1;
     std::vector<unsigned> looping_;
+    std::vector<unsigned> paused_;
     std::vector<std::string> calls_;
     std::string musicPath_;
     bool musicPlaying_ = false, musicPaused_ = false;
@@ -89,6 +98,12 @@ public:
                         float gain = 1.0f);
     void stopEffect(unsigned id);
     void stopAllEffects();
+    // Looping effects hold where they are and go on from there, e.g. while the app is in the
+    // background. A looping effect started while they are held starts held. One-shot effects are
+    // short and left to end.
+    void pauseLoopingEffects();
+    void resumeLoopingEffects();
+    bool loopingEffectsPaused() const { return loopsPaused_; }
     void setEffectsVolume(float v);
     float getEffectsVolume() const { return effectsVolume_; }
 
@@ -119,6 +134,7 @@ private:
     std::string dir_;
     std::string musicFile_;
     bool musicLoop_ = false, musicPaused_ = false, musicPlaying_ = false;
+    bool loopsPaused_ = false;
     float musicVolume_ = 1.0f, effectsVolume_ = 1.0f;
     std::vector<EffectRecord> effects_;
     std::vector<EffectRecord> looping_;

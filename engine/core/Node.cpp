@@ -244,6 +244,12 @@ int Node::getNumberOfRunningActions() const {
     return n;
 }
 
+Action* Node::getActionByTag(int tag) const {
+    for (const auto& a : actions_)
+        if (a && !a->isDone() && a->getTag() == tag) return a.get();
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- timers
 
 void Node::scheduleOnce(std::function<void()> fn, float delay, const std::string& key) {

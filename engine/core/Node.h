@@ -120,6 +120,8 @@ public:
     // Actions started on this node and not yet finished or stopped. A sequence counts as one from
     // the moment it is run, its waits included.
     int getNumberOfRunningActions() const;
+    // The first running action with this tag (Action::setTag), or nullptr.
+    Action* getActionByTag(int tag) const;
 
     // ---- one-shot timers, keyed per node
     // Calls fn once, `delay` seconds of game time from now. A key that is still pending on this

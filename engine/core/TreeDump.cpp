@@ -35,7 +35,8 @@ nlohmann::json dumpTree(const Node* root) {
     j["box"] = nlohmann::json::array({box.origin.x, box.origin.y, box.size.width, box.size.height});
     root->describe(j);
     nlohmann::json kids = nlohmann::json::array();
-    for (const Node* child : root->getChildren()) kids.push_back(dumpTree(child));
+    // In drawing order (local z, then order of arrival), as the picture shows them.
+    for (const Node* child : root->sortedChildren()) kids.push_back(dumpTree(child));
     j["children"] = std::move(kids);
     return j;
 }

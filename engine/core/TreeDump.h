@@ -4,7 +4,8 @@
 // "visible", "tint", "tag", "z", "gz", "actions", "box", "children"} plus what the node type adds
 // through Node::describe ("percent" for bars, "offset" for scroll views, "emitting" for particles,
 // "enabled" for menu items). "box" is the world-space bounding box in design space [x, y, w, h];
-// "scale" is [sx, sy]; "tint" is [r, g, b]; "image" is the file name or null.
+// "scale" is [sx, sy]; "tint" is [r, g, b]; "image" is the file name or null. "children" are in
+// drawing order: local z, then the order they were added (or last given their z).
 #pragma once
 
 #include <nlohmann/json.hpp>

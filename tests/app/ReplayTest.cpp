@@ -1,18 +1,31 @@
 // The replay language, the runner and the veltroma executable with its state dump.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <thread>
 
 #include "app/runner/ReplayRunner.h"
 #include "app/runner/ReplayScript.h"
 #include "core/Globals.h"
 #include "core/Plugins.h"
 #include "engine/core/ImageCache.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
+#include "engine/core/Store.h"
 #include "support/GameHarness.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -139,6 +152,98 @@ TEST(ReplayParse, EveryCommandAndItsArguments) {
     EXPECT_EQ(s.commands[19].file, "shot.png");
 }
 
+TEST(ReplayParse, FingersByNumberAndEndsWithoutPoints) {
+    const char* text =
+        "down#2 10 20   # finger 2 stays down\n"
+        "  move#2 11 21\n"
+        "up#2\n"
+        "up#0 5 6\n"
+        "cancel\n"
+        "cancel 1 2 3 4\n"
+        "cancel#9\n"
+        "cancel#9 7 8#comment\n"
+        "up\n"
+        "up 1 2#3 4\n"                 // '#' after a number starts a comment, as it always did
+        "down 1 2 # cancel#3\n";
+    ReplayScript s;
+    ReplayParseError e;
+    ASSERT_TRUE(parseReplayScript(text, s, e)) << e.text();
+    using P = engine::TouchPhase;
+    using V = std::vector<engine::Vec2>;
+    struct Expected {
+        P phase;
+        int finger;
+        V points;
+    };
+    const Expected expected[] = {
+        {P::Began, 2, V{{10, 20}}}, {P::Moved, 2, V{{11, 21}}}, {P::Ended, 2, V{}},          {P::Ended, 0, V{{5, 6}}},
+        {P::Cancelled, -1, V{}},    {P::Cancelled, -1, V{{1, 2}, {3, 4}}},                  {P::Cancelled, 9, V{}},
+        {P::Cancelled, 9, V{{7, 8}}}, {P::Ended, -1, V{}}, {P::Ended, -1, V{{1, 2}}},      {P::Began, -1, V{{1, 2}}}};
+    ASSERT_EQ(s.commands.size(), std::size(expected));
+    for (std::size_t i = 0; i < s.commands.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.commands[i].kind, ReplayCommand::Kind::Touch);
+        EXPECT_EQ(s.commands[i].phase, expected[i].phase);
+        EXPECT_EQ(s.commands[i].finger, expected[i].finger);
+        EXPECT_EQ(s.commands[i].points, expected[i].points);
+    }
+
+    const BadLine bad[] = {
+        {"down#2", 1, "'down#2' takes one point: down#2 X Y"},
+        {"move#2", 1, "'move#2' takes one point"},
+        {"down#2 1 2 3 4", 1, "takes one point"},
+        {"up#2 1", 1, "'up#2' takes one point: up#2 X Y, or none"},
+        {"cancel#1 1 2 3 4", 1, "takes one point"},
+        {"down#10 1 2", 1, "fingers are numbered 0 to 9"},
+        {"down#-1 1 2", 1, "fingers are numbered 0 to 9"},
+        {"up#x", 1, "fingers are numbered 0 to 9"},
+        {"cancel#1x 3 4", 1, "fingers are numbered 0 to 9"},
+        {"move#1 1 0x2", 1, "'0x2' is not a number"},
+        {"cancel 1", 1, "needs X Y pairs"},
+        // '#' after a space, or before one, is a comment as before: a down without points.
+        {"down #1 1 2", 1, "needs X Y pairs"},
+        {"down# 1 2", 1, "needs X Y pairs"},
+        {"down\t#1 1 2", 1, "needs X Y pairs"},
+        {"tap#1 1 2", 1, "'tap' needs one point"},
+    };
+    for (const auto& c : bad) {
+        ReplayScript out;
+        EXPECT_FALSE(parseReplayScript(c.script, out, e)) << c.script;
+        EXPECT_EQ(e.line, c.line) << c.script;
+        EXPECT_NE(e.message.find(c.message), std::string::npos) << c.script << " -> " << e.message;
+    }
+}
+
+TEST(ReplayParse, NumbersAreDecimalOnly) {
+    // What strtod takes beyond decimal notation: hex integers and floats, infinities, NaNs.
+    const char* refused[] = {"tap 0x10 5",   "tap 5 0X10",  "wait 0x1p3",  "wait 0x.8p1", "wait -0x1",
+                             "wait inf",     "wait INF",    "wait -Inf",   "wait infinity", "move 1 nan",
+                             "move 1 NAN",   "wait nan(1)", "down 1 0x",   "wait 1e",     "wait 1.2.3",
+                             "wait --1",     "wait +",      "wait .",      "wait 1e+",    "tap 5 1_000"};
+    for (const char* text : refused) {
+        ReplayScript s;
+        ReplayParseError e;
+        EXPECT_FALSE(parseReplayScript(std::string("wait 1\n") + text + "\n", s, e)) << text;
+        EXPECT_EQ(e.line, 2) << text;
+        EXPECT_NE(e.message.find("not a number"), std::string::npos) << text << " -> " << e.message;
+    }
+    // Every decimal form keeps its value.
+    const std::pair<const char*, double> accepted[] = {
+        {"12", 12},   {"3.5", 3.5},   {"-4", -4},   {"1e2", 100}, {"1E2", 100}, {"2.5e-1", 0.25},
+        {"+5", 5},    {".5", 0.5},    {"5.", 5},    {"-0", 0},    {"007", 7},   {"1e+2", 100}};
+    for (const auto& [number, value] : accepted) {
+        ReplayScript s;
+        ReplayParseError e;
+        ASSERT_TRUE(parseReplayScript(std::string("tap ") + number + " " + number, s, e)) << number << ": " << e.text();
+        EXPECT_EQ(s.commands[0].points[0], (engine::Vec2{static_cast<float>(value), static_cast<float>(value)}))
+            << number;
+        if (value >= 0) {
+            ASSERT_TRUE(parseReplayScript(std::string("wait ") + number, s, e)) << number << ": " << e.text();
+            EXPECT_DOUBLE_EQ(s.commands[0].seconds, value) << number;
+        }
+    }
+}
+
 // ---- running
 
 struct FrameCase {
@@ -158,6 +263,10 @@ TEST(ReplayRun, EachInputTakesOneFrameAndWaitsRunWholeFrames) {
         {"host ad shown", 0},
         {"rating rate", 1},
         {"background\nwait 5\ntap 1 1\nforeground", 1},   // only the foreground's frame runs
+        {"down#1 1 1\nmove#1 2 2\nup#1", 3},
+        {"cancel", 1},                                      // nothing to cancel: still a frame
+        {"up", 1},
+        {"down 1 1\ncancel#1 1 1\ncancel", 3},
     };
     for (const auto& c : cases) {
         GameHarness h;
@@ -168,6 +277,70 @@ TEST(ReplayRun, EachInputTakesOneFrameAndWaitsRunWholeFrames) {
         std::ostringstream err;
         EXPECT_EQ(runReplay(h.session(), s, err), 0) << err.str();
         EXPECT_EQ(engine::Stage::shared().frame(), c.frames) << c.script;
+    }
+}
+
+// Parses and runs a script on the harness's session.
+::testing::AssertionResult play(GameHarness& h, const std::string& text) {
+    ReplayScript s;
+    ReplayParseError e;
+    if (!parseReplayScript(text, s, e)) return ::testing::AssertionFailure() << e.text();
+    std::ostringstream err;
+    if (runReplay(h.session(), s, err) != 0) return ::testing::AssertionFailure() << err.str();
+    return ::testing::AssertionSuccess();
+}
+
+// From launch 2.5 s into the first salon step, whose settings panel has the gear button at
+// (64, 962): a button that fires when the touch that pressed it ends on it (and folds the panel out,
+// showing the level, music and share buttons).
+const char* const kIntoStep1 = "wait 5\ntap 591 294\nwait 3\ntap 220 729\nwait 2.5\n";
+
+struct FingerCase {
+    const char* script;
+    bool fires;
+    bool answersAfter = true;   // the gear answers a tap afterwards
+};
+
+TEST(ReplayRun, AFingerStaysDownFromItsDownToItsUpOrCancel) {
+    const FingerCase cases[] = {
+        // Finger 0 holds the gear while finger 1 touches the nail and leaves; 0 ends on the gear.
+        {"down 64 962\ndown#1 384 600\nup#1 384 600\nup 64 962", true},
+        // Without ids each event's touches are fingers 0, 1, ...: the second down is finger 0 again,
+        // and the gear stays pressed by a finger that is gone.
+        {"down 64 962\ndown 384 600\nup 384 600\nup 64 962", false, false},
+        // Without points, up ends every finger that is down where it is.
+        {"down 64 962\ndown#4 384 600\nup", true},
+        {"down#2 64 962\nmove#2 66 960\nup#2", true},
+        {"down#2 64 962\nmove#2 300 500\nup#2", false},
+        // Only the finger that pressed the button can fire it.
+        {"down#2 64 962\nup 64 962", false},
+        {"down#2 64 962\nup 64 962\nup#2", true},
+        // A cancelled touch fires nothing, with or without a point, and leaves the other fingers.
+        {"down 64 962\ncancel", false},
+        {"down 64 962\ncancel 64 962", false},
+        {"down 64 962\ndown#1 384 600\ncancel", false},
+        {"down#3 64 962\ndown#1 384 600\ncancel#3\nup#1", false},
+        {"down#3 64 962\ncancel#3 64 962", false},
+        {"down#3 64 962\ndown#1 384 600\ncancel#1\nup#3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        GameHarness h;
+        h.launch();
+        ASSERT_TRUE(play(h, kIntoStep1));
+        ASSERT_EQ(h.sceneName(), "PlayArea_1");
+        engine::Node* level = h.find("level_button");
+        ASSERT_NE(level, nullptr);
+        ASSERT_FALSE(level->isVisible());
+        ASSERT_TRUE(play(h, std::string(c.script) + "\nwait 1"));
+        EXPECT_EQ(level->isVisible(), c.fires);
+        // Once every finger still down is cancelled, the gear answers a tap (folding the panel in
+        // or out).
+        ASSERT_TRUE(play(h, "cancel"));
+        EXPECT_TRUE(h.session().fingersDown().empty());
+        if (!c.answersAfter) continue;
+        ASSERT_TRUE(play(h, "tap 64 962\nwait 1"));
+        EXPECT_EQ(level->isVisible(), !c.fires);
     }
 }
 
@@ -201,6 +374,104 @@ TEST(ReplayRun, UnwritableDumpStopsWithItsLine) {
     EXPECT_EQ(runReplay(h.session(), s, err), 1);
     EXPECT_EQ(err.str().rfind("line 2: cannot write the dump", 0), 0u) << err.str();
     EXPECT_EQ(engine::Stage::shared().frame(), 60u);   // the last wait did not run
+}
+
+// ---- the scripts in tests/replays
+
+// Runs tests/replays/NAME from launch on the game's assets, with its dumps written to a folder of
+// the test's own; returns them by file stem.
+std::map<std::string, json> runReplayFile(const std::string& name) {
+    ReplayScript script;
+    std::string error;
+    EXPECT_TRUE(loadReplayFile(std::string(VELTROMA_SOURCE_DIR) + "/tests/replays/" + name, script, error)) << error;
+    char pattern[] = "/tmp/veltroma-replays-XXXXXX";
+    EXPECT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    std::vector<std::string> stems;
+    for (ReplayCommand& c : script.commands) {
+        if (c.kind != ReplayCommand::Kind::Dump) continue;
+        stems.push_back(fs::path(c.file).stem().string());
+        c.file = (dir / fs::path(c.file).filename()).string();
+    }
+    {
+        GameHarness h;
+        h.launch();
+        std::ostringstream err;
+        EXPECT_EQ(runReplay(h.session(), script, err), 0) << err.str();
+    }
+    std::map<std::string, json> dumps;
+    for (const std::string& stem : stems) dumps[stem] = readJson(dir / (stem + ".json"));
+    fs::remove_all(dir);
+    return dumps;
+}
+
+// Every node of a dumped tree with this name, depth first.
+void collect(const json& node, const std::string& name, std::vector<json>& out) {
+    if (!node.is_object()) return;
+    if (node.value("name", "") == name) out.push_back(node);
+    if (node.contains("children"))
+        for (const json& c : node["children"]) collect(c, name, out);
+}
+
+json only(const json& dump, const std::string& name) {
+    std::vector<json> found;
+    collect(dump["tree"], name, found);
+    EXPECT_EQ(found.size(), 1u) << name;
+    return found.empty() ? json::object() : found[0];
+}
+
+int effects(const json& dump, const std::string& file) {
+    int n = 0;
+    for (const json& e : dump["audio"]["effects"]) n += e.value("file", "") == file;
+    return n;
+}
+
+TEST(ReplayFiles, ACancelledTouchOnAButtonFiresNothing) {
+    std::map<std::string, json> d = runReplayFile("cancelled_button.txt");
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d["pressed"]["scene"], "PlayArea_1");
+    EXPECT_EQ(only(d["pressed"], "gear_button")["selected"], true);
+    const json& cancelled = d["cancelled"];
+    EXPECT_EQ(only(cancelled, "gear_button")["selected"], false);
+    for (const char* b : {"level_button", "music_button", "share_button"})
+        EXPECT_EQ(only(cancelled, b)["visible"], false) << b;
+    EXPECT_EQ(effects(cancelled, "tap button.mp3"), effects(d["pressed"], "tap button.mp3"));
+    const json& tapped = d["tapped"];
+    for (const char* b : {"level_button", "music_button", "share_button"})
+        EXPECT_EQ(only(tapped, b)["visible"], true) << b;
+    EXPECT_EQ(effects(tapped, "tap button.mp3"), effects(cancelled, "tap button.mp3") + 1);
+}
+
+// The stickers of a dump by their number (tag).
+std::map<int, json> stickers(const json& dump) {
+    std::vector<json> found;
+    collect(dump["tree"], "sticker", found);
+    std::map<int, json> out;
+    for (const json& s : found) out[s["tag"].get<int>()] = s;
+    return out;
+}
+
+TEST(ReplayFiles, StickerHoldsEndWithTheLastFingerAndStacksComeApart) {
+    std::map<std::string, json> d = runReplayFile("stickers.txt");
+    ASSERT_EQ(d.size(), 4u);
+    for (auto& [name, dump] : d) {
+        ASSERT_EQ(dump["scene"], "PlayArea_4") << name;
+        ASSERT_EQ(stickers(dump).size(), 2u) << name;
+    }
+    // Turned while the button was held, and not since every finger is up.
+    std::map<int, json> lifted = stickers(d["lifted"]), still = stickers(d["still"]);
+    const double turned = lifted[1]["rotation"].get<double>();
+    EXPECT_LT(turned, -20);
+    EXPECT_EQ(still[1]["rotation"].get<double>(), turned);
+    EXPECT_EQ(still[1]["actions"], 0);
+    EXPECT_EQ(lifted[2]["rotation"], 0.0);
+    EXPECT_EQ(still[2]["rotation"], 0.0);
+    // The stack comes apart: the sticker in front goes with the finger, the one behind stays.
+    std::map<int, json> stacked = stickers(d["stacked"]), apart = stickers(d["apart"]);
+    EXPECT_NEAR(stacked[1]["pos"][0].get<double>(), stacked[2]["pos"][0].get<double>(), 1);
+    EXPECT_NEAR(stacked[1]["pos"][1].get<double>(), stacked[2]["pos"][1].get<double>(), 1);
+    EXPECT_EQ(apart[1]["pos"], (json{300.0, 600.0}));
+    EXPECT_EQ(apart[2]["pos"], stacked[2]["pos"]);
 }
 
 // ---- the dump
@@ -248,6 +519,52 @@ TEST(StateDump, HasEveryFieldWithTheGamesNames) {
         EXPECT_TRUE(root.contains(key)) << key;
 }
 
+// Siblings in the dump are in drawing order: local z never falls from one to the next.
+void expectDrawingOrder(const json& node) {
+    const json& kids = node["children"];
+    for (std::size_t i = 1; i < kids.size(); ++i)
+        EXPECT_LE(kids[i - 1]["z"].get<int>(), kids[i]["z"].get<int>())
+            << kids[i - 1]["name"] << " before " << kids[i]["name"] << " under " << node["name"];
+    for (const json& k : kids) expectDrawingOrder(k);
+}
+
+std::vector<std::string> childNames(const json& node) {
+    std::vector<std::string> out;
+    for (const json& k : node["children"]) out.push_back(k["name"]);
+    return out;
+}
+
+TEST(StateDump, ChildrenAreListedInDrawingOrder) {
+    GameHarness h;
+    h.launch();
+    ASSERT_TRUE(play(h, kIntoStep1));
+    json layer = h.dump()["tree"]["children"][0];
+    ASSERT_EQ(layer["type"], "PlayArea_1");
+    expectDrawingOrder(h.dump()["tree"]);
+    // The step's effects (z 99) and its settings panel (z 100) come last, as drawn.
+    std::vector<std::string> names = childNames(layer);
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 4, names.end()),
+              (std::vector<std::string>{"spray", "sparkle", "clippings", "setting_panel"}));
+
+    // The clipper, picked up, is drawn above the other tools (z 10); put back (z 0 again) it stays
+    // above them, having been given its z last.
+    auto toolOrder = [&] {
+        std::vector<std::string> tools;
+        for (const std::string& n : childNames(h.dump()["tree"]["children"][0]))
+            if (n.rfind("tools[", 0) == 0) tools.push_back(n);
+        return tools;
+    };
+    EXPECT_EQ(toolOrder(), (std::vector<std::string>{"tools[1]", "tools[2]", "tools[3]"}));
+    ASSERT_TRUE(play(h, "down 155 117\nmove 250 500"));
+    EXPECT_EQ(only(h.dump(), "tools[1]")["z"], 10);
+    EXPECT_EQ(toolOrder(), (std::vector<std::string>{"tools[2]", "tools[3]", "tools[1]"}));
+    expectDrawingOrder(h.dump()["tree"]);
+    ASSERT_TRUE(play(h, "up 250 500\nwait 1"));
+    EXPECT_EQ(only(h.dump(), "tools[1]")["z"], 0);
+    EXPECT_EQ(toolOrder(), (std::vector<std::string>{"tools[2]", "tools[3]", "tools[1]"}));
+}
+
 TEST(StateDump, EffectsCallsTracesAndUrlsAreRecorded) {
     GameHarness h;
     h.launch();
@@ -263,6 +580,62 @@ TEST(StateDump, EffectsCallsTracesAndUrlsAreRecorded) {
     EXPECT_EQ(d["calls"], (json{{{"frame", 0}, {"to", "url"}, {"op", "open"}, {"args", {"https://example.org/page"}}}}));
     EXPECT_EQ(h.urls().opened, (std::vector<std::string>{"https://example.org/page"}));
     EXPECT_EQ(d["traces"], json::array());
+}
+
+// "\xEF\xBF\xBD" is U+FFFD, the replacement character.
+#define REPLACED "\xEF\xBF\xBD"
+
+TEST(StateDump, BytesThatAreNotUtf8AreReplacedSoTheDumpAlwaysWrites) {
+    GameHarness h;
+    h.launch();
+    h.store().setBool("\xFF\xFE\x80", true);                      // from a damaged or hostile store file
+    h.store().setInt("caf\xC3\xA9 \xF0\x9F\x92\x85", 3);           // well-formed: kept as it is
+    Host::sharePhoto("/home/\xE9l\xE8ve/Saved_Image.png");      // a data folder named in Latin-1
+    engine::AudioEngine::shared().playEffect("\xED\xA0\x80.mp3"); // an encoded surrogate
+    engine::Log::instance().write(engine::LogLevel::Debug, "cut \xE2\x82");   // a sequence cut short
+    h.layer()->setName("\xC0\xAF");                                // an overlong '/'
+    std::string text;
+    ASSERT_NO_THROW(text = h.dump().dump());
+    const json d = json::parse(text);
+    EXPECT_EQ(d["store"][REPLACED REPLACED REPLACED], true);
+    EXPECT_EQ(d["store"]["caf\xC3\xA9 \xF0\x9F\x92\x85"], 3);
+    EXPECT_EQ(d["calls"].back()["args"], json::array({"/home/" REPLACED "l" REPLACED "ve/Saved_Image.png"}));
+    EXPECT_EQ(d["audio"]["effects"].back()["file"], REPLACED REPLACED REPLACED ".mp3");
+    EXPECT_EQ(d["traces"].back(), "cut " REPLACED);
+    EXPECT_EQ(d["tree"]["children"][0]["name"], REPLACED REPLACED);
+    // The game's own state is untouched: only the dump is mended.
+    EXPECT_TRUE(h.store().getBool("\xFF\xFE\x80"));
+}
+
+TEST(StateDump, WellFormedUtf8IsKeptAndEveryIllFormedPartReplaced) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\x7F", "\x7F"},
+        {"\xC2\x80", "\xC2\x80"},
+        {"\xE0\xA0\x80", "\xE0\xA0\x80"},                    // U+0800
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},                    // U+D7FF, below the surrogates
+        {"\xEF\xBF\xBF", "\xEF\xBF\xBF"},                    // U+FFFF
+        {"\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},            // U+10000
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},            // U+10FFFF, the last
+        {"a\xE2\x82\xAC" "b", "a\xE2\x82\xAC" "b"},
+        {"\xC1\xBF", REPLACED REPLACED},                      // overlong
+        {"\xE0\x80\x80", REPLACED REPLACED REPLACED},         // overlong
+        {"\xF0\x8F\xBF\xBF", REPLACED REPLACED REPLACED REPLACED},
+        {"\xED\xA0\x80", REPLACED REPLACED REPLACED},         // a surrogate
+        {"\xF4\x90\x80\x80", REPLACED REPLACED REPLACED REPLACED},   // above U+10FFFF
+        {"\xF5\x80", REPLACED REPLACED},
+        {"\xFF", REPLACED},
+        {"\x80" "a", REPLACED "a"},                           // a continuation byte alone
+        {"\xE2\x82", REPLACED},                               // cut short: one for the part
+        {"\xF0\x9F\x92" "a", REPLACED "a"},
+    };
+    GameHarness h;
+    h.launch();
+    for (std::size_t i = 0; i < std::size(cases); ++i) h.store().setInt(std::to_string(i) + ":" + cases[i].first, 1);
+    std::string text;
+    ASSERT_NO_THROW(text = h.dump().dump());   // strict: throws on anything that is not UTF-8
+    const json store = json::parse(text)["store"];
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(store.contains(std::to_string(i) + ":" + cases[i].second)) << i;
 }
 
 TEST(StateDump, HostCallbacksArriveOnTheNextFrame) {
@@ -429,6 +802,73 @@ TEST_F(Executable, AppScriptAndRelaunchOnTheSameDataFolder) {
     EXPECT_EQ(relaunchHome["scene"], "Main_Screen");
     EXPECT_EQ(relaunchHome["tree"]["scale"], (json{1.0, 1.0}));
     EXPECT_EQ(relaunchHome["audio"]["music"]["file"], "bg_sound.mp3");
+}
+
+// A well-formed store (right checksum) whose first key is the bytes ff fe 80.
+void writeHostileStore(const fs::path& dataDir) {
+    fs::create_directories(dataDir);
+    std::ofstream(dataDir / "store.dat", std::ios::binary)
+        << engine::Store::serialize({{"\xFF\xFE\x80", true}, {"isGameLaunchFirstTime", true}});
+}
+
+TEST_F(Executable, AStoreKeyThatIsNotUtf8IsDumped) {
+    writeHostileStore(dir_ / "data");
+    std::ofstream(dir_ / "s.txt") << "wait 0.5\ndump a.json\n";
+    std::string err;
+    ASSERT_EQ(runVeltroma(dir_, "--headless --replay s.txt --data-dir data", &err), 0) << err;
+    json a = readJson(dir_ / "a.json");
+    EXPECT_EQ(a["store"][REPLACED REPLACED REPLACED], true);
+    EXPECT_EQ(a["store"]["isGameLaunchFirstTime"], true);
+}
+
+// The same store in a window (SDL's dummy video driver stands in for the display): SIGUSR1 writes
+// the dump to the state file, and the game goes on.
+TEST_F(Executable, AStoreKeyThatIsNotUtf8IsDumpedOnSignalAndTheGameGoesOn) {
+    writeHostileStore(dir_ / "data");
+    const std::string exe = exePath().string(), data = (dir_ / "data").string(), state = (dir_ / "state.json").string(),
+                      errFile = (dir_ / "stderr.txt").string();
+    std::vector<std::string> args = {exe, "--verbose", "--data-dir", data, "--state-file", state};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "DISPLAY=:veltroma-test"};
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("SDL_", 0) != 0 && v.rfind("DISPLAY=", 0) != 0 && v.rfind("WAYLAND_DISPLAY=", 0) != 0)
+            env.push_back(v);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &files, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&files);
+
+    auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return done();
+    };
+    auto alive = [&] { return ::waitpid(pid, nullptr, WNOHANG) == 0; };
+    // The signal is taken once the frame loop runs, which starts by choosing its renderer.
+    const bool running = waitFor([&] { return readFile(errFile).find("renderer") != std::string::npos || !alive(); });
+    bool dumped = false, stillAlive = false;
+    if (running && alive()) {
+        ::kill(pid, SIGUSR1);
+        dumped = waitFor([&] { return fs::exists(state) || !alive(); }) && fs::exists(state);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stillAlive = alive();
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(running) << readFile(errFile);
+    ASSERT_TRUE(dumped) << readFile(errFile);
+    EXPECT_TRUE(stillAlive) << readFile(errFile);
+    EXPECT_EQ(readJson(state)["store"][REPLACED REPLACED REPLACED], true);
 }
 
 TEST_F(Executable, BadLineStopsBeforeAnythingRuns) {

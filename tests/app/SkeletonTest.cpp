@@ -1,5 +1,7 @@
 // The scene skeleton: scale factors, touch reading and traces, the press pulse, keyed timers,
 // scene replacement and the banner squeeze.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "core/Globals.h"
@@ -7,6 +9,8 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
+#include "engine/core/Sprite.h"
+#include "support/DrawnFrame.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
 
@@ -38,9 +42,18 @@ public:
     std::vector<engine::KeyCode> keys;
 };
 
+// A full-screen picture, so that the frame shows where the scene is drawn.
 class OtherLayer : public engine::Layer {
 public:
     static engine::Scene* createScene() { return createSceneWith<OtherLayer>(); }
+    bool init() override {
+        if (!engine::Layer::init()) return false;
+        engine::Sprite* bg = engine::Sprite::create("PlayArea_bg.png");
+        bg->setPosition(designPos(384, 512));
+        bg->setScale(POSX(), POSY());
+        addChild(bg);
+        return true;
+    }
 };
 
 class FailingLayer : public engine::Layer {
@@ -194,9 +207,13 @@ struct SqueezeCase {
 
 class BannerSqueeze : public ::testing::TestWithParam<SqueezeCase> {};
 
+// The incoming scene is drawn squeezed from the moment it shows (the second half of the fade)
+// to the end: its picture ends where the band begins, and nothing jumps when the fade is over.
 TEST_P(BannerSqueeze, FadedInSceneTakesTheStoredRatio) {
     const SqueezeCase& c = GetParam();
     GameHarness h;
+    DrawnFrame frame;
+    ASSERT_TRUE(frame.ok());
     h.start<ProbeLayer>();
     EXPECT_FLOAT_EQ(h.scene()->getScaleY(), 1.0f);   // the first scene is never rescaled
     if (c.stored)
@@ -204,13 +221,20 @@ TEST_P(BannerSqueeze, FadedInSceneTakesTheStoredRatio) {
     else
         h.store().clearInMemory();
     replaceScene(OtherLayer::createScene(), 1.0f);
-    h.frames(1);
+    // The last pixel row of the picture: the scene's bottom edge at 1024 * (1 - ratio).
+    const int bottom = static_cast<int>(std::lround(1024 * c.expected)) - 1;
+    h.wait(0.55);   // the incoming scene shows from the middle of the fade on
     ASSERT_TRUE(h.inFade());
-    EXPECT_FLOAT_EQ(h.scene()->getScaleY(), c.expected);   // the fade scene
-    h.wait(1.0);
+    for (int i = 0; i < 30 && h.inFade(); ++i) {
+        frame.render();
+        EXPECT_NEAR(frame.pictureBottom(), bottom, 1) << "frame " << i << " of the fade's second half";
+        h.frames(1);
+    }
+    h.frames(1);
     ASSERT_FALSE(h.inFade());
     ASSERT_EQ(h.sceneName(), "OtherLayer");
-    EXPECT_FLOAT_EQ(h.scene()->getScaleY(), c.expected);
+    frame.render();
+    EXPECT_NEAR(frame.pictureBottom(), bottom, 1);
     EXPECT_FLOAT_EQ(h.scene()->getScaleX(), 1.0f);
     // The top edge stays at the top of the screen; the free band is at the bottom.
     engine::Rect box = scenario::worldBox(h.layer());

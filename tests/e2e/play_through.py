@@ -502,14 +502,15 @@ class Play:
 
         # Texture 2: the right-hand button of the first page.
         self.tap(*self.centre(st.node("texture_buttons[1]")))
+        # The nail takes the texture with the next colour; until then only its list is in.
         st = self.wait_state("texture 2 chosen and its colour list in",
-                             lambda s: s.globals.get("selected_texture") == texture
-                             and s.node("color_lists[1]")["scale"] == [1.0, 1.0]
+                             lambda s: s.node("color_lists[1]")["scale"] == [1.0, 1.0]
                              and s.node("color_lists[1]")["actions"] == 0, timeout=4)
         # A colour from the list: swatch 16 of 20.
         self.tap(*self.list_entry(st, "color_lists[1]", "swatches[1][%d]" % swatch))
         self.wait_state("colour %d applied and its wipe over" % colour,
                         lambda s: s.globals.get("selected_color") == colour
+                        and s.globals.get("selected_texture") == texture
                         and s.node("old_texture_bar")["actions"] == 0
                         and s.node("old_color_bar")["tint"] == list(NAIL_COLORS[colour])
                         and s.node("old_texture_bar")["image"] == "PL2_Texture_%d.png" % texture, timeout=5)

@@ -184,6 +184,18 @@ TEST_F(ActionTest, StopActionEndsOnlyThatOne) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 0);
 }
 
+TEST_F(ActionTest, AnActionIsFoundByItsTagWhileItRuns) {
+    auto* slide = MoveBy::create(0.5f, {10, 0});
+    slide->setTag(7);
+    node->runAction(DelayTime::create(1));
+    node->runAction(slide);
+    EXPECT_EQ(node->getActionByTag(7), slide);
+    EXPECT_EQ(node->getActionByTag(8), nullptr);
+    step(30);   // over: no longer found
+    EXPECT_EQ(node->getActionByTag(7), nullptr);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 1);
+}
+
 TEST_F(ActionTest, ActionsOfANodeNotYetRunningWaitForIt) {
     RefPtr<Sprite> later(Sprite::create("b.png"));
     later->setPosition(0, 0);

@@ -25,22 +25,27 @@ void checkCommand(const ReplayCommand& c) {
     using K = ReplayCommand::Kind;
     switch (c.kind) {
         case K::Wait: require(c.seconds >= 0 && c.seconds <= kMaxWaitSeconds); break;
-        case K::Touch:
-            require(!c.points.empty() && c.points.size() <= kMaxTouchPoints);
+        case K::Touch: {
+            // Only an end (up, cancel) may come without points: its fingers end where they are.
+            const bool ends = c.phase == engine::TouchPhase::Ended || c.phase == engine::TouchPhase::Cancelled;
+            require(ends || !c.points.empty());
+            require(c.points.size() <= (c.finger >= 0 ? 1 : kMaxTouchPoints));
+            require(c.finger >= -1 && c.finger <= kMaxFinger);
             require(std::all_of(c.points.begin(), c.points.end(), finite));
             break;
-        case K::Tap: require(c.points.size() == 1 && finite(c.points[0])); break;
+        }
+        case K::Tap: require(c.points.size() == 1 && finite(c.points[0]) && c.finger == -1); break;
         case K::Dump:
         case K::Screenshot:
             require(!c.file.empty() && c.file.find('#') == std::string::npos && c.file.find('\n') == std::string::npos);
             break;
-        default: require(c.points.empty()); break;
+        default: require(c.points.empty() && c.finger == -1); break;
     }
 }
 
 bool same(const ReplayCommand& a, const ReplayCommand& b) {
-    if (a.kind != b.kind || a.seconds != b.seconds || a.phase != b.phase || a.ad != b.ad || a.rating != b.rating ||
-        a.file != b.file || a.points.size() != b.points.size())
+    if (a.kind != b.kind || a.seconds != b.seconds || a.phase != b.phase || a.finger != b.finger || a.ad != b.ad ||
+        a.rating != b.rating || a.file != b.file || a.points.size() != b.points.size())
         return false;
     for (std::size_t i = 0; i < a.points.size(); ++i)
         if (a.points[i].x != b.points[i].x || a.points[i].y != b.points[i].y) return false;

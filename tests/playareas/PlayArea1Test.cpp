@@ -360,3 +360,57 @@ TEST_F(Step1, TheTouchLockDoesNotReachTheSettingsPanel) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the recording audio backend was told about one effect since `from` (a call index):
+// "paused", "resumed" or "" for its last pause or resume.
+std::string lastPauseOrResume(const GameHarness& h, unsigned id, std::size_t from) {
+    auto* rec = dynamic_cast<engine::NullAudioBackend*>(&h.audio().backend());
+    if (!rec) return "no recording backend";
+    std::string last;
+    const auto& calls = rec->calls();
+    for (std::size_t i = from; i < calls.size(); ++i) {
+        if (calls[i] == "pauseEffect " + std::to_string(id)) last = "paused";
+        if (calls[i] == "resumeEffect " + std::to_string(id)) last = "resumed";
+    }
+    return last;
+}
+
+std::size_t audioCalls(const GameHarness& h) {
+    auto* rec = dynamic_cast<engine::NullAudioBackend*>(&h.audio().backend());
+    return rec ? rec->calls().size() : 0;
+}
+
+}  // namespace
+
+// The spray's and the rub's loops are silent while the game is away, like the music, and go on
+// when it comes back with the tool still in the hand.
+TEST_F(Step1, LoopingToolSoundsPauseInTheBackgroundAndResumeInTheForeground) {
+    d.finishClipper();
+    for (int tool : {2, 3}) {
+        SCOPED_TRACE(tool);
+        d.pickUp(tool);
+        tool == 2 ? d.sprayMoves(5) : d.rubMoves(5);
+        ASSERT_EQ(looping(), 1);
+        const unsigned id = h.audio().loopingEffects().front().id;
+        const std::size_t before = audioCalls(h);
+
+        auto* rec = dynamic_cast<engine::NullAudioBackend*>(&h.audio().backend());
+        ASSERT_NE(rec, nullptr);
+        h.background();
+        EXPECT_EQ(lastPauseOrResume(h, id, before), "paused");
+        EXPECT_TRUE(rec->isEffectPaused(id));
+        EXPECT_TRUE(h.audio().musicPaused() || !h.audio().musicPlaying());
+        h.foreground();
+        h.frames(1);
+        EXPECT_EQ(lastPauseOrResume(h, id, before), "resumed");
+        EXPECT_FALSE(rec->isEffectPaused(id));
+        EXPECT_EQ(looping(), 1) << "the same loop goes on";
+        EXPECT_EQ(h.audio().loopingEffects().front().id, id);
+
+        tool == 2 ? d.finishSpray() : d.finishRub();
+        if (tool == 2) continue;
+        EXPECT_EQ(looping(), 0);
+    }
+}

@@ -18,6 +18,7 @@
 #include "engine/widgets/ProgressTimer.h"
 #include "engine/widgets/ScrollView.h"
 #include "playareas/PlayArea_2.h"
+#include "playareas/PlayArea_3.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
 
@@ -78,7 +79,7 @@ TEST(Step2Pixels, ThePaintedNailShowsTheColourTimesTheTexture) {
     h.wait(0.6);
     h.tap(scenario::centreOf(l->texture_buttons[2]));
     h.wait(0.8);
-    ASSERT_EQ(selected_texture, 3);
+    ASSERT_EQ(l->curr_texture, 2);
     engine::ScrollView* list = l->color_lists[2];
     const engine::Rect view = scenario::worldBox(list);
     h.down(view.midX(), view.minY() + 20);
@@ -133,3 +134,62 @@ TEST(Step2Pixels, ThePaintedNailShowsTheColourTimesTheTexture) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of the nail's box (design units, origin bottom left) that differ by more than `tolerance`
+// in any channel between two frames.
+int nailPixelsDiffering(const engine::SoftwareFrame& a, const engine::SoftwareFrame& b, engine::Rect box,
+                        int tolerance = 4) {
+    int n = 0;
+    for (int y = static_cast<int>(box.minY()); y < static_cast<int>(box.maxY()); y += 2) {
+        for (int x = static_cast<int>(box.minX()); x < static_cast<int>(box.maxX()); x += 2) {
+            const Color4B p = a.pixel(x, 1024 - 1 - y), q = b.pixel(x, 1024 - 1 - y);
+            if (std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) > tolerance) ++n;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+// A texture picked after the last colour never reached the nail, so the drying step must not show
+// it: the step-3 picture is the one drawn with the texture the wipe put on the nail.
+TEST(Step3Pixels, TheDryingStepShowsTheTextureThatWasOnTheNail) {
+    GameHarness h;
+    auto* l = h.start<PlayArea_2>();
+    ASSERT_GT(l->side_bar->getContentSize().width, 0) << "assets missing: " << VELTROMA_TEST_ASSETS;
+    h.wait(2.7);
+    h.tap(scenario::centreOf(l->swatches[0][19]));   // colour 20 with texture 1
+    h.wait(2.5);
+    ASSERT_FALSE(l->wipeRunning());
+    h.tap(scenario::centreOf(l->texture_buttons[1]));   // texture 2, after the last colour
+    h.wait(0.8);
+    ASSERT_EQ(l->curr_texture, 1);
+    ASSERT_EQ(l->old_texture_bar->getSprite()->getFile(), "PL2_Texture_1.png") << "the nail keeps its look";
+    h.tap(l->next_button->getPosition());
+    h.wait(1.0);
+    ASSERT_TRUE(scenario::waitForSettled(h, 3.0));
+    auto* dry = h.layerAs<PlayArea_3>();
+    ASSERT_NE(dry, nullptr);
+    h.frames(1);
+
+    engine::SoftwareFrame shown;
+    ASSERT_TRUE(shown.ok());
+    shown.render(engine::Stage::shared().drawList());
+
+    // The same scene drawn with each texture in turn, for reference.
+    auto drawnWith = [&](const char* file, engine::SoftwareFrame& frame) {
+        dry->nail_texture->setTexture(file);
+        h.frames(1);
+        frame.render(engine::Stage::shared().drawList());
+    };
+    engine::SoftwareFrame seen, picked;
+    drawnWith("PL2_Texture_2.png", picked);
+    drawnWith("PL2_Texture_1.png", seen);
+    const engine::Rect box = scenario::worldBox(dry->nail);
+    ASSERT_GT(nailPixelsDiffering(seen, picked, box), 100) << "the two textures look different on the nail";
+    EXPECT_EQ(nailPixelsDiffering(shown, seen, box), 0) << "step 3 shows the texture the player saw";
+    EXPECT_EQ(selected_texture, 1);
+    EXPECT_EQ(selected_color, 20);
+}

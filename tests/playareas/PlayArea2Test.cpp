@@ -235,7 +235,7 @@ TEST_F(Step2, AnyOtherTouchEndChoosesATextureEvenAfterAScroll) {
     // From a swatch across to texture button 1: far from a tap, but it ends on the button.
     h.drag(swatchAt(19), buttonAt(1), 8);
     EXPECT_EQ(selected_color, 0);
-    EXPECT_EQ(selected_texture, 2);
+    EXPECT_EQ(selected_texture, 1) << "taken only with the next colour";
     EXPECT_EQ(l->curr_texture, 1);
     EXPECT_EQ(taps(), 1);
     EXPECT_EQ(l->texture_buttons[0]->getNumberOfRunningActions(), 0) << "its pulse stops where it stands";
@@ -270,7 +270,6 @@ TEST_F(Step2, TheCurrentButtonAndThoseOfHiddenPagesNeverAnswer) {
     EXPECT_NEAR(left.x, 234, 0.01);
     h.tap(left);
     EXPECT_EQ(l->curr_texture, 2);
-    EXPECT_EQ(selected_texture, 3);
     h.tap(left);
     EXPECT_EQ(l->curr_texture, 2) << "the current button again: nothing";
     EXPECT_EQ(taps(), 2);
@@ -352,12 +351,14 @@ TEST_F(Step2, ATextureChosenDuringAWipeAppliesToTheNextColourOnly) {
     tapSwatch(19);
     h.wait(0.5);
     h.tap(buttonAt(1));
-    EXPECT_EQ(selected_texture, 2);
+    EXPECT_EQ(l->curr_texture, 1);
     h.wait(1.6);
     EXPECT_FALSE(l->wipeRunning());
     EXPECT_EQ(oldTexture(), textureFile(1)) << "the wipe keeps the texture it began with";
+    EXPECT_EQ(selected_texture, 1) << "what the nail shows";
 
     tapSwatch(19);   // list 1 now
+    EXPECT_EQ(selected_texture, 2);
     EXPECT_EQ(scenario::traceCount(h, "P3_char_item_2_20.png"), 1);
     h.wait(2.1);
     EXPECT_EQ(oldTexture(), textureFile(2));

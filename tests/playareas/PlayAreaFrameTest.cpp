@@ -231,3 +231,60 @@ TEST(FrameWithoutOwnBackKey, TheNextTapWhileStillHiddenSwitchesTouchesOffForGood
 }
 
 }  // namespace
+
+// ---- the Next button against the settings panel's level button, in step 3 as play reaches it
+
+// Both lead away later (Next after 1 s, the level button after 0.5 s); whichever was tapped last
+// is where the step goes: one fade, one new scene, one interstitial request (step 3 asks for one
+// when it leaves for step 4, level selection whenever it is built).
+struct NextAndLevelCase {
+    const char* what;
+    bool nextFirst;
+    double gap;          // seconds between the two taps
+    const char* lands;   // the one scene the step leaves for
+};
+
+class Step3NextAndLevelButton : public ::testing::TestWithParam<NextAndLevelCase> {};
+
+TEST_P(Step3NextAndLevelButton, TheLaterTapWins) {
+    const NextAndLevelCase& c = GetParam();
+    GameHarness h;
+    h.launch();
+    std::string error;
+    ASSERT_TRUE(scenario::playScript(h, "tests/replays/full_game.txt", 171, error)) << error;
+    ASSERT_EQ(h.sceneName(), "PlayArea_3");
+    ASSERT_FALSE(h.inFade());
+    ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
+    h.wait(0.6);                                      // the panel's buttons take taps
+    ASSERT_TRUE(scenario::tapNode(h, "dryer_button"));   // Next's reveal starts (it shows in 6 s)
+    h.wait(0.3);
+    const std::size_t ads = h.calls().count("host", "showApplovinFullAd");
+
+    auto tapNext = [&] { h.tap(707, 962); };
+    auto tapLevel = [&] { ASSERT_TRUE(scenario::tapNode(h, "level_button")); };
+    if (c.nextFirst) tapNext(); else tapLevel();
+    h.wait(c.gap - 2.0 / 60);   // a tap takes two frames
+    if (c.nextFirst) tapLevel(); else tapNext();
+
+    std::vector<std::string> scenes{h.sceneName()};
+    int fades = 0;
+    for (int i = 0; i < 4 * 60; ++i) {
+        h.frames(1);
+        engine::TransitionFade* f = engine::Stage::shared().activeFade();
+        if (f && f->elapsed() == 0.0f) ++fades;
+        if (scenes.back() != h.sceneName()) scenes.push_back(h.sceneName());
+    }
+    EXPECT_EQ(scenes, (std::vector<std::string>{"PlayArea_3", c.lands}));
+    EXPECT_EQ(fades, 1);
+    EXPECT_FALSE(h.inFade());
+    EXPECT_EQ(h.calls().count("host", "showApplovinFullAd"), ads + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taps, Step3NextAndLevelButton,
+    ::testing::Values(NextAndLevelCase{"LevelSoonAfterNext", true, 0.2, "Level_Screen"},
+                      NextAndLevelCase{"LevelHalfASecondAfterNext", true, 0.6, "Level_Screen"},
+                      NextAndLevelCase{"LevelJustBeforeNextLeaves", true, 0.95, "Level_Screen"},
+                      NextAndLevelCase{"NextSoonAfterLevel", false, 0.2, "PlayArea_4"},
+                      NextAndLevelCase{"NextJustBeforeLevelLeaves", false, 0.45, "PlayArea_4"}),
+    [](const auto& info) { return std::string(info.param.what); });

@@ -1,7 +1,7 @@
 // Sticker editing in the decoration step, through the real scene: where a new sticker lands,
 // picking (inside the sticker's own turned and sized rectangle), the drag table, the panel's delete
 // with its renumbering, turning and resizing for as long as a button is held (a cancelled touch
-// lets go too), overlapping stickers, and a thousand stickers.
+// lets go too, and a hold stays with its finger), stacked stickers, and a thousand stickers.
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -11,7 +11,10 @@
 
 #include "core/Globals.h"
 #include "engine/core/Audio.h"
+#include "engine/backend/sdl/SoftwareFrame.h"
+#include "engine/core/DrawList.h"
 #include "engine/core/Random.h"
+#include "engine/core/Stage.h"
 #include "playareas/PlayArea_4.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
@@ -63,22 +66,88 @@ protected:
     void press(int tag) { h.down(button(tag).x, button(tag).y); }
     void release(int tag) { h.up(button(tag).x, button(tag).y); }
     int played(const std::string& file) const { return h.effectsStarted(file); }
+    // One finger with its own id, as a phone reports it: it stays down until its own end.
+    void finger(engine::TouchPhase phase, int id, Vec2 p) {
+        engine::Stage& stage = engine::Stage::shared();
+        stage.queueTouches(phase, {{id, stage.convertToView(p)}});
+        h.frames(1);
+    }
 
     GameHarness h;
     PlayArea_4* l = nullptr;
 };
 
-TEST_F(Stickers, ANewStickerLandsAtARandomSpotAndIsNotPicked) {
+// The scene as drawn at this moment (no time passes).
+void drawNow(engine::SoftwareFrame& frame) {
+    engine::Stage& stage = engine::Stage::shared();
+    engine::DrawList list;
+    stage.buildDrawList(stage.getRunningScene(), list);
+    frame.render(list);
+}
+
+// Where a sticker is drawn: the box of the pixels that change when it is hidden, at this moment.
+engine::Rect drawnBox(Sprite* sticker) {
+    engine::SoftwareFrame with, without;
+    drawNow(with);
+    const bool visible = sticker->isVisible();
+    sticker->setVisible(false);
+    drawNow(without);
+    sticker->setVisible(visible);
+    int minX = 768, maxX = -1, minY = 1024, maxY = -1;
+    for (int y = 0; y < 1024; ++y) {
+        for (int x = 0; x < 768; ++x) {
+            const engine::Color4B p = with.pixel(x, 1023 - y), q = without.pixel(x, 1023 - y);
+            if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    }
+    if (maxX < 0) return {};
+    return {static_cast<float>(minX), static_cast<float>(minY), static_cast<float>(maxX - minX + 1),
+            static_cast<float>(maxY - minY + 1)};
+}
+
+// Pixels that differ between two frames inside `box` (design units, origin bottom left).
+int pixelsDiffering(const engine::SoftwareFrame& a, const engine::SoftwareFrame& b, engine::Rect box) {
+    int n = 0;
+    for (int y = static_cast<int>(box.minY()); y < static_cast<int>(box.maxY()); ++y) {
+        for (int x = static_cast<int>(box.minX()); x < static_cast<int>(box.maxX()); ++x) {
+            const engine::Color4B p = a.pixel(x, 1023 - y), q = b.pixel(x, 1023 - y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b) ++n;
+        }
+    }
+    return n;
+}
+
+// The part of the random range (x 200..568, y 400..800) that lies on the nail's box.
+engine::Rect placementArea(const PlayArea_4* l) {
+    const engine::Rect nail = l->nail->getBoundingBox();
+    const float x0 = std::max(200.0f, nail.minX()), x1 = std::min(568.0f, nail.maxX());
+    const float y0 = std::max(400.0f, nail.minY()), y1 = std::min(800.0f, nail.maxY());
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+TEST_F(Stickers, ANewStickerLandsAtARandomSpotOnTheNailAndIsNotPicked) {
+    const engine::Rect area = placementArea(l);
+    ASSERT_GT(area.size.width, 100) << "the nail lies across the range";
+    ASSERT_GT(area.size.height, 300);
+    // The same two draws as over the whole range (x first, then y, from the shared generator), each
+    // carried over evenly onto the nail's part of it: a seeded run draws what it always drew.
     engine::Random::shared().seed(1234);
     engine::Random expected;
     expected.seed(1234);
     const int x = expected.intInRange(200, 568);
     const int y = expected.intInRange(400, 800);
+    const Vec2 want(area.minX() + static_cast<float>(x - 200) * area.size.width / 368,
+                    area.minY() + static_cast<float>(y - 400) * area.size.height / 400);
 
     h.tap(scenario::centreOf(l->item_thumbs[0][5]));
     ASSERT_EQ(l->sticker_count, 1);
     Sprite* s = l->stickers().back();
-    EXPECT_EQ(s->getPosition(), Vec2(static_cast<float>(x), static_cast<float>(y))) << "x first, shared generator";
+    EXPECT_NEAR(s->getPosition().x, want.x, 0.01);
+    EXPECT_NEAR(s->getPosition().y, want.y, 0.01);
+    EXPECT_EQ(expected.intInRange(0, 1 << 30), engine::Random::shared().intInRange(0, 1 << 30))
+        << "no draw more, no draw less";
     EXPECT_EQ(s->getFile(), "main_item_1_6.png");
     EXPECT_EQ(s->getTag(), 1);
     EXPECT_EQ(s->getLocalZOrder(), 100);
@@ -90,22 +159,39 @@ TEST_F(Stickers, ANewStickerLandsAtARandomSpotAndIsNotPicked) {
     EXPECT_EQ(l->sticker_panel->getPosition(), Vec2(-150, 512));
     EXPECT_EQ(played("tap button.mp3"), 1) << "the item tap's sound only";
 
-    // Over many stickers the spots cover the whole range, ends included.
-    int minX = 1000, maxX = 0, minY = 1000, maxY = 0;
+    // Over many stickers the spots cover the nail's part of the range, ends included.
+    float minX = 1000, maxX = 0, minY = 1000, maxY = 0;
     for (int k = 0; k < 400; ++k) {
         l->addStiker(1);
         const Vec2 p = l->stickers().back()->getPosition();
-        minX = std::min(minX, static_cast<int>(p.x));
-        maxX = std::max(maxX, static_cast<int>(p.x));
-        minY = std::min(minY, static_cast<int>(p.y));
-        maxY = std::max(maxY, static_cast<int>(p.y));
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
     }
-    EXPECT_GE(minX, 200);
-    EXPECT_LE(maxX, 568);
-    EXPECT_GE(minY, 400);
-    EXPECT_LE(maxY, 800);
-    EXPECT_LT(minX, 215);
-    EXPECT_GT(maxY, 785);
+    EXPECT_GE(minX, area.minX());
+    EXPECT_LE(maxX, area.maxX());
+    EXPECT_GE(minY, area.minY());
+    EXPECT_LE(maxY, area.maxY());
+    EXPECT_LT(minX, area.minX() + 8);
+    EXPECT_GT(maxX, area.maxX() - 8);
+    EXPECT_GT(maxY, area.maxY() - 15);
+}
+
+// What the child sees: each new sticker is drawn on the nail, not beside it.
+TEST_F(Stickers, NewStickersAreDrawnOnTheNail) {
+    engine::Random::shared().seed(99);
+    // The nail's box, with a few units for a sticker shape that is not centred in its image.
+    engine::Rect nail = scenario::worldBox(l->nail);
+    nail = {nail.minX() - 6, nail.minY() - 6, nail.size.width + 12, nail.size.height + 12};
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        h.tap(scenario::centreOf(l->item_thumbs[0][9]));
+        const engine::Rect drawn = drawnBox(l->stickers().back());
+        ASSERT_GT(drawn.size.width, 0) << "the sticker is drawn";
+        EXPECT_TRUE(nail.containsPoint({drawn.midX(), drawn.midY()}))
+            << "drawn around (" << drawn.midX() << ", " << drawn.midY() << ")";
+    }
 }
 
 TEST_F(Stickers, ATouchPicksTheStickerBringsItToTheFrontAndSlidesThePanelIn) {
@@ -192,18 +278,71 @@ TEST_F(Stickers, ADraggedStickerFollowsTheDragTable) {
     EXPECT_EQ(s->getPosition(), Vec2(405, 869)) << "the end moves nothing";
 }
 
-TEST_F(Stickers, OverlappingStickersUnderOneTouchAllTakeIt) {
+// Stacked stickers come apart: only the one in front under the finger takes the touch.
+TEST_F(Stickers, OnlyTheTopmostStickerUnderTheFingerTakesATouch) {
     Sprite* a = add(9, {384, 600});
-    Sprite* b = add(8, {400, 610});
-    Sprite* c = add(7, {600, 900});   // out of the way
+    Sprite* b = add(8, {400, 610});   // in front: added later
+    Sprite* c = add(7, {300, 800});   // out of the way
+    const int taps = played("tap button.mp3");
     h.down(390, 605);
-    EXPECT_EQ(played("tap button.mp3"), 3 + 2) << "each sticker under the touch answers";
-    EXPECT_EQ(l->selected_sticker, 1) << "the last asked (drawn lowest) stays picked";
-    h.move(300, 600);
-    EXPECT_EQ(a->getPosition(), Vec2(300, 660));
-    EXPECT_EQ(b->getPosition(), Vec2(300, 660));
-    EXPECT_EQ(c->getPosition(), Vec2(600, 900));
-    h.up(300, 600);
+    EXPECT_EQ(played("tap button.mp3"), taps + 1) << "one sticker answers";
+    EXPECT_EQ(l->selected_sticker, 2);
+    h.move(300, 540);
+    h.up(300, 540);
+    EXPECT_EQ(b->getPosition(), Vec2(300, 600));
+    EXPECT_EQ(a->getPosition(), Vec2(384, 600)) << "the one below stays";
+    EXPECT_EQ(c->getPosition(), Vec2(300, 800));
+    // On screen the two are now apart.
+    const engine::Rect drawnA = drawnBox(a), drawnB = drawnBox(b);
+    EXPECT_NEAR(drawnA.midX(), 384, 8);
+    EXPECT_NEAR(drawnA.midY(), 600, 8);
+    EXPECT_NEAR(drawnB.midX(), 300, 8);
+
+    // The one below, now uncovered, is picked and brought to the front by a touch of its own; it
+    // then covers the third, which stays put when the pair is touched where they overlap.
+    h.down(384, 600);
+    EXPECT_EQ(l->selected_sticker, 1);
+    h.move(330, 540);
+    h.up(330, 540);
+    EXPECT_EQ(a->getPosition(), Vec2(330, 600));
+    EXPECT_EQ(b->getPosition(), Vec2(300, 600));
+    h.down(315, 600);
+    EXPECT_EQ(l->selected_sticker, 1) << "a is in front now";
+    h.up(315, 600);
+}
+
+// A hold belongs to the finger that pressed the button: picking another sticker meanwhile does not
+// take it over, and once every finger is up nothing turns or grows any more.
+TEST_F(Stickers, LiftingEveryFingerStopsEveryHold) {
+    for (int tag : {PlayArea_4::kTurnLeftTag, PlayArea_4::kTurnRightTag, PlayArea_4::kBiggerTag,
+                    PlayArea_4::kSmallerTag}) {
+        SCOPED_TRACE(tag);
+        for (Sprite* s : l->stickers()) s->setPosition(-500, -500);   // the last case's pair, out of reach
+        Sprite* first = add(9, {300, 500});
+        Sprite* second = add(8, {420, 750});
+        pick(first->getPosition());
+        ASSERT_EQ(l->selected_sticker, first->getTag());
+        finger(engine::TouchPhase::Began, 0, button(tag));
+        h.wait(0.3);
+        finger(engine::TouchPhase::Began, 1, second->getPosition());
+        ASSERT_EQ(l->selected_sticker, second->getTag()) << "the second finger picks the other sticker";
+        h.wait(0.2);
+        finger(engine::TouchPhase::Ended, 0, button(tag));
+        finger(engine::TouchPhase::Ended, 1, second->getPosition());
+
+        const float rotation = first->getRotation(), scale = first->getScale();
+        EXPECT_TRUE(rotation != 0 || scale != 1.0f) << "the hold did act";
+        engine::SoftwareFrame now, later;
+        drawNow(now);
+        h.wait(0.5);
+        drawNow(later);
+        EXPECT_EQ(pixelsDiffering(now, later, {200, 380, 220, 240}), 0) << "the first sticker is still";
+        EXPECT_EQ(first->getRotation(), rotation);
+        EXPECT_EQ(first->getScale(), scale);
+        EXPECT_EQ(second->getRotation(), 0.0f);
+        EXPECT_EQ(second->getScale(), 1.0f);
+        EXPECT_EQ(first->getNumberOfRunningActions(), 0);
+    }
 }
 
 TEST_F(Stickers, DeletingTheNewestKeepsTheOtherNumbers) {
@@ -375,10 +514,14 @@ TEST_F(Stickers, AThousandStickersStayNumberedAndAnswer) {
     newest->setPosition(700, 950);
     pick({700, 950});
     EXPECT_EQ(l->selected_sticker, 1000);
-    // Number 500 under it: both take the touch, the lower one is asked last and stays picked.
+    // Number 500 under it: the newest, in front, alone takes the touch.
     Sprite* mid = numbered(500);
     mid->setPosition(700, 950);
     pick({700, 950});
+    EXPECT_EQ(l->selected_sticker, 1000);
+    // Beside it, 500 is picked and deleted.
+    mid->setPosition(560, 950);
+    pick({560, 950});
     EXPECT_EQ(l->selected_sticker, 500);
     press(PlayArea_4::kDeleteTag);
     release(PlayArea_4::kDeleteTag);

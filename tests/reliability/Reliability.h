@@ -115,6 +115,8 @@ public:
     void setMusicVolume(float) override {}
     unsigned playEffect(const std::string&, bool loop, float, float, float) override;
     void stopEffect(unsigned id) override;
+    void pauseEffect(unsigned) override {}
+    void resumeEffect(unsigned) override {}
     void stopAllEffects() override { looping_.clear(); }
     void setEffectsVolume(float) override {}
     bool isEffectPlaying(unsigned id) const override;

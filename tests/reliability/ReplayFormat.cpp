@@ -27,14 +27,18 @@ std::string exact(float v) {
 
 std::string formatCommand(const ReplayCommand& c) {
     std::string out;
-    auto points = [&](const char* op) {
-        out = op;
+    auto points = [&](std::string op) {
+        out = std::move(op);
         for (const Vec2& p : c.points) out += " " + exact(p.x) + " " + exact(p.y);
     };
     switch (c.kind) {
         case K::Wait: return "wait " + exact(c.seconds);
         case K::Touch:
-            points(c.phase == TouchPhase::Began ? "down" : c.phase == TouchPhase::Moved ? "move" : "up");
+            points(std::string(c.phase == TouchPhase::Began   ? "down"
+                               : c.phase == TouchPhase::Moved ? "move"
+                               : c.phase == TouchPhase::Ended ? "up"
+                                                              : "cancel") +
+                   (c.finger >= 0 ? "#" + std::to_string(c.finger) : ""));
             return out;
         case K::Tap: points("tap"); return out;
         case K::BackKey: return "key back";

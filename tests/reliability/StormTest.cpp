@@ -152,6 +152,22 @@ TEST(ReplayFormat, EveryCommandPrintsAsALineThatParsesBackToTheSameCommand) {
                                           {13, 14}, {15, 16}, {17, 18}}),
         tapAt({591.123456f, 294.987654f}), simple(K::BackKey), simple(K::Background), simple(K::Foreground),
         simple(K::ShareDone), simple(K::BannerOn), simple(K::BannerOff)};
+    // Fingers by id, and ends without points (the fingers end where they are).
+    int finger = 0;
+    for (engine::TouchPhase phase : {engine::TouchPhase::Began, engine::TouchPhase::Moved, engine::TouchPhase::Ended,
+                                     engine::TouchPhase::Cancelled}) {
+        ReplayCommand c = touch(phase, {{12.5f, -40}});
+        c.finger = finger;
+        finger += 3;
+        commands.push_back(c);
+    }
+    for (engine::TouchPhase phase : {engine::TouchPhase::Ended, engine::TouchPhase::Cancelled}) {
+        commands.push_back(touch(phase, {}));
+        ReplayCommand one = touch(phase, {});
+        one.finger = 9;
+        commands.push_back(one);
+    }
+    commands.push_back(touch(engine::TouchPhase::Cancelled, {{1, 2}, {3, 4}}));
     for (AdResult a : {AdResult::Shown, AdResult::None, AdResult::Missing}) {
         ReplayCommand c = simple(K::AdResult);
         c.ad = a;
@@ -177,6 +193,7 @@ TEST(ReplayFormat, EveryCommandPrintsAsALineThatParsesBackToTheSameCommand) {
         if (a.kind == K::Touch) {
             EXPECT_EQ(a.phase, b.phase);
         }
+        EXPECT_EQ(a.finger, b.finger);
         ASSERT_EQ(a.points.size(), b.points.size());
         for (std::size_t k = 0; k < a.points.size(); ++k) {
             EXPECT_EQ(a.points[k].x, b.points[k].x);

@@ -3,6 +3,7 @@
 
 #include "core/Globals.h"
 #include "engine/widgets/ParticleSystem.h"
+#include "playareas/PlayArea_1.h"
 #include "screens/Level_Screen.h"
 #include "screens/Main_Screen.h"
 #include "ScreensTestSupport.h"
@@ -111,16 +112,70 @@ TEST(LevelScreen, HomeButtonLeadsBackToTheTitleScreen) {
     EXPECT_EQ(h.sceneName(), "Main_Screen");
 }
 
+// The game reaches level selection through a fade, and no key reaches a scene while one runs. The
+// shortest is the back key's from a salon step (0.7 s), which leaves 0.3 s of the screen's first
+// second, when its own listener still handles the key.
 TEST(LevelScreen, BackKeyInTheFirstSecondLeadsToTheTitleScreen) {
     GameHarness h;
-    h.start<Level_Screen>();
-    h.frames(3);
+    h.start<PlayArea_1>();
+    h.wait(1.1);
+    h.backKey();
+    ASSERT_FLOAT_EQ(fadeDuration(), 0.7f);
+    settle(h);
+    ASSERT_EQ(h.sceneName(), "Level_Screen");
+    auto* level = h.layerAs<Level_Screen>();
+    ASSERT_TRUE(level->isScheduled("enableKeypad"));   // still in its first second
     h.backKey();
     EXPECT_TRUE(h.inFade());
     EXPECT_FLOAT_EQ(fadeDuration(), 0.7f);
     settle(h);
     EXPECT_EQ(h.sceneName(), "Main_Screen");
 }
+
+// A choice or the home button leaves 0.8 s later. A back key in between leads to the title screen
+// at once, and the move still pending gives way to it: one fade, one title screen (its music asked
+// for once), never the first salon step.
+struct LeaveThenBack {
+    const char* what;
+    bool design;        // a design chosen, else the home button
+    double backAfter;   // seconds from the tap to the back key
+};
+
+class LevelScreenLeaveThenBack : public ::testing::TestWithParam<LeaveThenBack> {};
+
+TEST_P(LevelScreenLeaveThenBack, TheBackKeyWinsAndTheScreenLeavesOnce) {
+    const LeaveThenBack& c = GetParam();
+    GameHarness h;
+    Main_Screen* title = h.start<Main_Screen>();
+    h.wait(2.6);
+    h.tap(centreOf(title->play_button));   // level selection as the game reaches it
+    h.wait(0.9);
+    settle(h);
+    Level_Screen* l = h.layerAs<Level_Screen>();
+    ASSERT_NE(l, nullptr);
+    h.wait(1.1);
+    const int music = musicStarts(h);
+    const std::size_t ads = hostCalls(h, "showApplovinFullAd");
+
+    h.tap(centreOf(c.design ? l->thumbnails[1] : l->home_button));
+    ASSERT_TRUE(l->touch_locked);
+    h.wait(c.backAfter);
+    h.backKey();
+    ASSERT_TRUE(h.inFade());
+    const Moves after = watchMoves(h, 3.0);
+    EXPECT_EQ(after.scenes, (std::vector<std::string>{"Main_Screen"}));
+    EXPECT_EQ(after.fadesBegun, 0);
+    EXPECT_FALSE(h.inFade());
+    EXPECT_EQ(musicStarts(h), music + 1);
+    EXPECT_EQ(hostCalls(h, "showApplovinFullAd"), ads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, LevelScreenLeaveThenBack,
+                         ::testing::Values(LeaveThenBack{"DesignSoon", true, 0.3},
+                                           LeaveThenBack{"DesignLate", true, 0.75},
+                                           LeaveThenBack{"HomeSoon", false, 0.3},
+                                           LeaveThenBack{"HomeLate", false, 0.75}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(LevelScreen, EveryArrivalAsksForOneInterstitial) {
     GameHarness h;

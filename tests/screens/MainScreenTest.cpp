@@ -11,6 +11,7 @@
 #include "screens/Level_Screen.h"
 #include "screens/Main_Screen.h"
 #include "ScreensTestSupport.h"
+#include "support/DrawnFrame.h"
 
 using namespace screens_test;
 using engine::Vec2;
@@ -27,14 +28,6 @@ Main_Screen* enteredMainScreen(GameHarness& h) {
     Main_Screen* m = h.start<Main_Screen>();
     h.wait(2.6);
     return m;
-}
-
-int musicStarts(GameHarness& h) {
-    auto* null = dynamic_cast<engine::NullAudioBackend*>(&h.audio().backend());
-    if (!null) return -1;
-    int n = 0;
-    for (const auto& c : null->calls()) n += c.rfind("playMusic", 0) == 0 && c.find("bg_sound.mp3") != std::string::npos;
-    return n;
 }
 
 }  // namespace
@@ -57,6 +50,41 @@ TEST(MainScreen, ControlsWaitOffScreenAndComeInTwoSecondsAfterTheBuild) {
     expectAt(m->more_button, 694, 430);
     expectAt(m->sound_button, 480, 408);
     expectAt(m->title, 455, 866);
+}
+
+// The splash hands over without a fade, so the title screen's very first frame is on screen: its
+// controls must already wait off screen there, not flash in their places for a frame.
+TEST(MainScreen, ControlsAreHiddenFromTheFirstFrameDrawn) {
+    GameHarness h;
+    DrawnFrame frame;
+    ASSERT_TRUE(frame.ok());
+    h.launch();
+    for (int i = 0; i < 200 && h.sceneName() != "Main_Screen"; ++i) h.frames(1);
+    auto* m = h.layerAs<Main_Screen>();
+    ASSERT_NE(m, nullptr);
+    // The controls' boxes in their final places (the entrance brings them back there).
+    struct Place {
+        engine::Sprite* control;
+        Vec2 at;
+    };
+    const Place places[] = {{m->play_button, {591, 294}}, {m->more_button, {694, 430}}, {m->sound_button, {480, 408}}};
+    auto boxAt = [](const Place& p) {
+        const engine::Rect b = scenario::worldBox(p.control);
+        return engine::Rect(p.at.x - b.size.width / 2, p.at.y - b.size.height / 2, b.size.width, b.size.height);
+    };
+    frame.render();
+    std::vector<std::vector<engine::Color4B>> first;
+    for (const Place& p : places) first.push_back(frame.region(boxAt(p)));
+
+    h.frames(1);   // the controls are away by now whatever happened on the first frame
+    frame.render();
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(frame.region(boxAt(places[i])) == first[i]) << places[i].control->getName() << " on the first frame";
+
+    h.wait(2.6);   // the entrance is over: the places show the controls
+    frame.render();
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(frame.region(boxAt(places[i])) == first[i]) << places[i].control->getName() << " after the entrance";
 }
 
 TEST(MainScreen, BackgroundMusicIsAskedToPlayAtEveryBuildAndSparkleWaits) {

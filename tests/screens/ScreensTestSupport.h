@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/SceneSkeleton.h"
+#include "engine/core/Audio.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Layer.h"
@@ -103,6 +104,36 @@ inline float fadeDuration() {
 
 // Lets the fade that runs (or is about to) finish.
 inline void settle(GameHarness& h) { ASSERT_TRUE(scenario::waitForSettled(h)); }
+
+// Times the background music has been asked to play: once per title screen built.
+inline int musicStarts(const GameHarness& h) {
+    auto* null = dynamic_cast<engine::NullAudioBackend*>(&h.audio().backend());
+    if (!null) return -1;
+    int n = 0;
+    for (const auto& c : null->calls()) n += c.rfind("playMusic", 0) == 0 && c.find("bg_sound.mp3") != std::string::npos;
+    return n;
+}
+
+// What the stage did over a stretch of frames: the scenes it headed for, in order (a scene built
+// again under the same name is not told apart), and the fades that began.
+struct Moves {
+    std::vector<std::string> scenes;
+    int fadesBegun = 0;
+};
+
+inline Moves watchMoves(GameHarness& h, double seconds) {
+    Moves m;
+    const int n = static_cast<int>(seconds * 60 + 0.5);
+    for (int i = 0; i < n; ++i) {
+        h.frames(1);
+        // A fade is made at the end of a frame and first advanced in the next one.
+        engine::TransitionFade* f = engine::Stage::shared().activeFade();
+        if (f && f->elapsed() == 0.0f) ++m.fadesBegun;
+        const std::string name = h.sceneName();
+        if (m.scenes.empty() || m.scenes.back() != name) m.scenes.push_back(name);
+    }
+    return m;
+}
 
 // Host calls of the given method name so far.
 inline std::size_t hostCalls(const GameHarness& h, const std::string& method) {

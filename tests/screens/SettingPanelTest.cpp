@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "engine/core/Stage.h"
 #include "playareas/PlayArea_1.h"
+#include "screens/Level_Screen.h"
 #include "screens/SettingPanel.h"
 #include "ScreensTestSupport.h"
 
@@ -202,11 +203,16 @@ TEST(SettingPanel, LevelButtonLeadsToLevelSelectionHalfASecondLaterThroughAOneSe
     EXPECT_EQ(h.sceneName(), "Level_Screen");
 }
 
-TEST(SettingPanel, BackKeyLeadsToTheTitleScreenEvenInItsFirstSecond) {
-    for (double after : {0.1, 1.5}) {
+// The panel comes with a salon step, and the game reaches every step through a fade of 1 s, in
+// which no key reaches a scene: the first back key it can get comes right after that fade.
+TEST(SettingPanel, BackKeyLeadsToTheTitleScreenFromTheEndOfTheFadeOn) {
+    for (double after : {0.0, 1.5}) {
         SCOPED_TRACE(after);
         GameHarness h;
-        startField(h);
+        h.start<Level_Screen>();
+        replaceScene(PanelField::createScene(), 1.0f);
+        settle(h);
+        ASSERT_NE(h.layerAs<PanelField>(), nullptr);
         h.wait(after);
         h.backKey();
         EXPECT_FLOAT_EQ(fadeDuration(), 0.7f);

@@ -134,6 +134,29 @@ TEST_F(AudioTest, MoreEffectsThanChannelsGetMoreChannelsAndStopAllStopsThem) {
     for (unsigned id : ids) EXPECT_FALSE(audio.isEffectPlaying(id)) << id;
 }
 
+TEST_F(AudioTest, APausedEffectHoldsItsChannelUntilResumedOrStopped) {
+    SdlAudioBackend audio;
+    ASSERT_TRUE(audio.ok());
+    const unsigned loop = audio.playEffect(longFx, true, 1, 0, 1);
+    const int channel = audio.channelOf(loop);
+    ASSERT_GE(channel, 0);
+    audio.pauseEffect(loop);
+    EXPECT_TRUE(audio.isEffectPaused(loop));
+    EXPECT_TRUE(audio.isEffectPlaying(loop)) << "held, not ended";
+    // Every other channel busy or not: a new effect never takes the paused one's channel.
+    for (int i = 0; i < SdlAudioBackend::kInitialChannels; ++i)
+        EXPECT_NE(audio.channelOf(audio.playEffect(shortFx, false, 1, 0, 1)), channel);
+    audio.resumeEffect(loop);
+    EXPECT_FALSE(audio.isEffectPaused(loop));
+    EXPECT_EQ(audio.channelOf(loop), channel);
+    audio.pauseEffect(loop);
+    audio.stopEffect(loop);
+    EXPECT_FALSE(audio.isEffectPlaying(loop));
+    EXPECT_FALSE(audio.isEffectPaused(loop));
+    audio.pauseEffect(loop);    // stale ids do nothing
+    audio.resumeEffect(12345);
+}
+
 TEST_F(AudioTest, MissingFileStartsNothing) {
     SdlAudioBackend audio;
     ASSERT_TRUE(audio.ok());

@@ -1,5 +1,7 @@
 #include "support/GameHarness.h"
 
+#include "app/runner/ReplayRunner.h"
+#include "app/runner/ReplayScript.h"
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "support/Scenario.h"
@@ -73,6 +75,18 @@ bool tapNode(GameHarness& h, const std::string& debugName) {
     engine::Node* n = h.find(debugName);
     if (!n) return false;
     h.tap(centreOf(n));
+    return true;
+}
+
+bool playScript(GameHarness& h, const std::string& sourcePath, int lastLine, std::string& error) {
+    ReplayScript script;
+    if (!loadReplayFile(std::string(VELTROMA_SOURCE_DIR) + "/" + sourcePath, script, error)) return false;
+    for (const ReplayCommand& c : script.commands) {
+        if (c.line > lastLine) break;
+        // Its dumps and pictures are the script's own business, not the test's.
+        if (c.kind == ReplayCommand::Kind::Dump || c.kind == ReplayCommand::Kind::Screenshot) continue;
+        if (!runReplayCommand(h.session(), c, error)) return false;
+    }
     return true;
 }
 

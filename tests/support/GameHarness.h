@@ -67,6 +67,10 @@ public:
     void touches(engine::TouchPhase phase, const std::vector<engine::Vec2>& points) {
         session_->touches(phase, points);
     }
+    // Finger `id` alone; it stays down from its Began until its Ended or Cancelled.
+    void touch(engine::TouchPhase phase, int id, float x, float y) { session_->touch(phase, id, {x, y}); }
+    // Ends or cancels finger `id` (-1: every finger down) where it is.
+    void release(engine::TouchPhase phase, int id = -1) { session_->release(phase, id); }
     // down at `from`, `steps` moves evenly along the line (the last one at `to`), up at `to`.
     void drag(engine::Vec2 from, engine::Vec2 to, int steps = 10);
     void backKey() { session_->backKey(); }

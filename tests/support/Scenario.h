@@ -22,6 +22,11 @@ engine::Vec2 centreOf(const engine::Node* node);
 engine::Rect worldBox(const engine::Node* node);
 // Taps the centre of the node with this debug name; false (and nothing tapped) when there is none.
 bool tapNode(GameHarness& h, const std::string& debugName);
+// Runs the commands of a replay script (a path under the source tree, such as
+// "tests/replays/full_game.txt") up to and including line `lastLine`, on the harness's session as
+// the replay runner would, leaving out its dumps and screenshots. False, with the reason in
+// `error`, when the script cannot be read or a command fails.
+bool playScript(GameHarness& h, const std::string& sourcePath, int lastLine, std::string& error);
 // Waits in frames until the harness is no longer in a fade and no replacement is pending, at most
 // `maxSeconds`; true when it settled.
 bool waitForSettled(GameHarness& h, double maxSeconds = 5.0);

@@ -1,6 +1,7 @@
 // The audio engine front: what it records, what it hands to the backend, and its reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,28 @@ TEST_F(AudioTest, LoopingEffectsAreListedUntilStopped) {
     EXPECT_TRUE(audio().loopingEffects().empty());
     EXPECT_FALSE(audio().backend().isEffectPlaying(soap));
     EXPECT_EQ(audio().effectsStarted().size(), 3u);   // the history stays
+}
+
+TEST_F(AudioTest, LoopingEffectsPauseAndResumeTogetherAndOneShotsAreLeftAlone) {
+    const unsigned once = audio().playEffect("tap button.mp3");
+    const unsigned spray = audio().playEffect("spray.mp3", true);
+    const unsigned rub = audio().playEffect("soap rub.mp3", true);
+    audio().stopEffect(rub);
+    audio().pauseLoopingEffects();
+    EXPECT_TRUE(audio().loopingEffectsPaused());
+    EXPECT_TRUE(null().isEffectPaused(spray));
+    EXPECT_FALSE(null().isEffectPaused(rub)) << "stopped before: nothing to hold";
+    const std::vector<std::string>& calls = null().calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "pauseEffect " + std::to_string(once)), 0);
+    // A loop started while they are held starts held.
+    const unsigned late = audio().playEffect("spray.mp3", true);
+    EXPECT_TRUE(null().isEffectPaused(late));
+    audio().resumeLoopingEffects();
+    EXPECT_FALSE(audio().loopingEffectsPaused());
+    EXPECT_FALSE(null().isEffectPaused(spray));
+    EXPECT_FALSE(null().isEffectPaused(late));
+    EXPECT_TRUE(null().isEffectPlaying(spray));
+    EXPECT_EQ(audio().loopingEffects().size(), 2u);
 }
 
 TEST_F(AudioTest, MusicStateFollowsPlayPauseResumeAndStop) {

@@ -165,6 +165,22 @@ void SdlAudioBackend::stopEffect(unsigned id) {
     owner_[channel] = 0;
 }
 
+void SdlAudioBackend::pauseEffect(unsigned id) {
+    // A paused channel still counts as playing, so no later effect takes it over.
+    const int channel = channelOf(id);
+    if (channel >= 0) Mix_Pause(channel);
+}
+
+void SdlAudioBackend::resumeEffect(unsigned id) {
+    const int channel = channelOf(id);
+    if (channel >= 0) Mix_Resume(channel);
+}
+
+bool SdlAudioBackend::isEffectPaused(unsigned id) const {
+    const int channel = channelOf(id);
+    return channel >= 0 && Mix_Paused(channel) != 0;
+}
+
 void SdlAudioBackend::stopAllEffects() {
     if (!open_) return;
     Mix_HaltChannel(-1);

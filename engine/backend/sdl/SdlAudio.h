@@ -5,7 +5,8 @@
 // names one start of one effect: a channel that is reused for a later effect gets a new id, so a
 // stale id never stops or reports another sound. Gain is the channel's volume, times the effects
 // volume; pan is SDL_mixer's panning effect on the channel. Pitch is not supported (1.0 only; any
-// other value plays at 1.0 with one warning).
+// other value plays at 1.0 with one warning). A paused effect keeps its channel until it is resumed
+// or stopped.
 // Music: one Mix_Music at a time, looping or once, with its own volume, pause and resume.
 #pragma once
 
@@ -36,6 +37,8 @@ public:
     void setMusicVolume(float v) override;
     unsigned playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) override;
     void stopEffect(unsigned id) override;
+    void pauseEffect(unsigned id) override;
+    void resumeEffect(unsigned id) override;
     void stopAllEffects() override;
     void setEffectsVolume(float v) override;
     bool isEffectPlaying(unsigned id) const override;
@@ -43,6 +46,8 @@ public:
     // Inspection (tests): the mixer channel an effect id plays on (-1 when it is not playing),
     // the channels allocated, and the mixer volume (0..128) of a channel.
     int channelOf(unsigned id) const;
+    // The effect is held by pauseEffect (false when it is not playing).
+    bool isEffectPaused(unsigned id) const;
     int channelCount() const { return static_cast<int>(owner_.size()); }
     static int channelVolume(int channel);
     static int musicVolume();
