@@ -82,7 +82,10 @@ TEST_F(PackageTest, TheDebInstallsAGameThatRunsAndLintianAccepts) {
         if (std::string(VELTROMA_INSTALL_BINDIR) != "games")
             args.insert(args.end(), {"--suppress-tags", "package-section-games-but-contains-no-game"});
         args.push_back(deb.string());
-        auto checked = sdltest::runAll(args, {}, 240);
+        // lintian leaves a cache folder in the temporary folder: give it one of the test's own.
+        const fs::path tmp = dir / "lintian-tmp";
+        fs::create_directories(tmp);
+        auto checked = sdltest::runAll(args, {"TMPDIR=" + tmp.string()}, 240);
         EXPECT_EQ(checked.status, 0) << checked.output;
         EXPECT_EQ(checked.output.find("\nE: "), std::string::npos) << checked.output;
     }
