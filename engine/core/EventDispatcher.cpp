@@ -149,11 +149,21 @@ void dropClaim(EventListenerTouchOneByOne& l, int id) {
 void EventDispatcher::dispatchTouches(const std::vector<Node*>& roots, TouchPhase phase,
                                       const std::vector<Touch*>& touches) {
     if (touches.empty()) return;
-    // A new touch with an id starts afresh: nobody holds a claim on it from before.
+    // A new touch with an id starts afresh: a listener still holding that id from before (its end
+    // was lost) hears the old touch cancelled first, so a held button lets go instead of waiting for
+    // an end that will never come.
     if (phase == TouchPhase::Began) {
-        for (auto& l : listeners_)
-            if (l->type() == EventListener::Type::TouchOneByOne)
-                for (Touch* t : touches) dropClaim(static_cast<EventListenerTouchOneByOne&>(*l), t->getId());
+        const std::vector<RefPtr<EventListener>> all = listeners_;
+        for (const RefPtr<EventListener>& lp : all) {
+            if (lp->type() != EventListener::Type::TouchOneByOne) continue;
+            auto& l = static_cast<EventListenerTouchOneByOne&>(*lp);
+            for (Touch* t : touches) {
+                if (!hasClaim(l, t->getId())) continue;
+                dropClaim(l, t->getId());
+                Event cancelled;
+                if (live(l) && l.onTouchCancelled) l.onTouchCancelled(t, &cancelled);
+            }
+        }
     }
     const std::vector<RefPtr<EventListener>> order = orderedFor(roots);
     std::vector<Touch*> remaining = touches;

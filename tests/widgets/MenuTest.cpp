@@ -131,6 +131,18 @@ TEST_F(MenuTest, NothingFiresWhenTheTouchEndsElsewhereOrIsCancelled) {
     EXPECT_TRUE(sceneSaw.empty());   // every one of these touches belonged to the menu
 }
 
+// A touch id that begins again while a button holds it (its end was lost, or a host reuses ids)
+// cancels the old press first, so the menu is not left held for ever.
+TEST_F(MenuTest, AnIdThatBeginsAgainWhileHeldCancelsTheOldPress) {
+    touch(TouchPhase::Began, {180, 300});
+    touch(TouchPhase::Began, {600, 600});   // the same id, elsewhere, without an end between
+    EXPECT_FALSE(low->isSelected());
+    EXPECT_EQ(low->getFile(), "btn.png");
+    touch(TouchPhase::Ended, {600, 600});
+    tap({180, 300});
+    EXPECT_EQ(fired, std::vector<std::string>{"low"});
+}
+
 TEST_F(MenuTest, AnItemDisabledWhileHeldDoesNotFire) {
     touch(TouchPhase::Began, {180, 300});
     low->setEnabled(false);
