@@ -16,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <time.h>
 
@@ -35,7 +36,9 @@
 #include "engine/core/Store.h"
 
 #if __has_include("host/desktop/DesktopHost.h")
+#include "core/HostActivity.h"
 #include "host/desktop/DesktopHost.h"
+#include "host/desktop/DesktopLinks.h"
 #define VELTROMA_HAVE_DESKTOP_HOST 1
 #else
 #define VELTROMA_HAVE_DESKTOP_HOST 0
@@ -271,12 +274,18 @@ int runWindowed(const Options& o) {
     engine::Stage::shared().setWritablePath(dataDir);
     engine::Random::shared().seed(o.seedGiven ? o.seed : std::random_device{}());
     auto& platform = engine::Platform::shared();
-    platform.setUrlOpener(std::make_unique<CallLoggingUrlOpener>(std::make_unique<engine::XdgUrlOpener>()));
+    std::vector<std::string> localPages;
+#if VELTROMA_HAVE_DESKTOP_HOST
+    if (const std::string page = parentsPage(assets); !page.empty()) localPages.push_back(page);
+#endif
+    platform.setUrlOpener(
+        std::make_unique<CallLoggingUrlOpener>(std::make_unique<engine::XdgUrlOpener>(std::move(localPages))));
     platform.setFrameCapturer(engine::makeSoftwareCapturer());
 #if VELTROMA_HAVE_DESKTOP_HOST
     DesktopHostOptions host;
     host.banner = o.banner;
     installDesktopHost(host);
+    Host::setLinks(desktopLinks(assets));
 #endif
     entryPointLine();
     GameApplication app;

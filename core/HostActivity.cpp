@@ -13,7 +13,16 @@ std::unique_ptr<HostActivity>& installed() {
     return host;
 }
 
+HostLinks& configuredLinks() {
+    static HostLinks links;
+    return links;
+}
+
 }  // namespace
+
+const HostLinks& Host::links() { return configuredLinks(); }
+
+void Host::setLinks(HostLinks links) { configuredLinks() = std::move(links); }
 
 HostActivity& Host::activity() { return *installed(); }
 
@@ -21,7 +30,10 @@ void Host::install(std::unique_ptr<HostActivity> host) {
     installed() = host ? std::move(host) : std::make_unique<HostActivity>();
 }
 
-void Host::reset() { installed() = std::make_unique<HostActivity>(); }
+void Host::reset() {
+    installed() = std::make_unique<HostActivity>();
+    configuredLinks() = HostLinks{};
+}
 
 bool Host::BannerLoad() {
     CallLog::shared().record("host", "BannerLoad");

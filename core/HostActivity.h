@@ -19,11 +19,22 @@ public:
     virtual bool sharePhoto(const std::string& path) { return false; } // "sharePhoto" "(Ljava/lang/String;)V"
 };
 
+// Where the game's two links go: the more-apps button (the makers' page) and the rating prompt's
+// "rate". They come from the host's configuration, set once when the host is put in place; an empty
+// address opens nothing.
+struct HostLinks {
+    std::string moreApps;
+    std::string rate;
+};
+
 class Host {
 public:
+    static const HostLinks& links();
+    static void setLinks(HostLinks links);
     // The installed host (a host with every method missing until one is installed).
     static HostActivity& activity();
     static void install(std::unique_ptr<HostActivity> host);
+    // A host with every method missing, and no links.
     static void reset();
 
     // Recording wrappers used by the bridge. false = the method is missing.

@@ -127,9 +127,10 @@ Sprite* PlayArea_4::topmostStickerAt(const Touch* touch) {
     Sprite* found = nullptr;
     const std::vector<Node*>& drawn = sortedChildren();
     for (auto it = drawn.rbegin(); it != drawn.rend() && !found; ++it) {
-        if ((*it)->getLocalZOrder() != kStickerZ || !(*it)->isVisible()) continue;
-        for (Sprite* s : sticker_nodes_)
-            if (s == *it && inside(s, p, s->getContentSize())) found = s;
+        Node* n = *it;
+        if (n->getLocalZOrder() != kStickerZ || !n->isVisible() || !inside(n, p, n->getContentSize())) continue;
+        const auto s = std::find(sticker_nodes_.begin(), sticker_nodes_.end(), n);
+        if (s != sticker_nodes_.end()) found = *s;
     }
     topmost_ = {frame, touch->getId(), p, found};
     return found;

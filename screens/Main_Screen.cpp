@@ -9,6 +9,7 @@
 #include "core/CommanBridge.h"
 #include "core/GameApplication.h"
 #include "core/Globals.h"
+#include "core/HostActivity.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
@@ -110,7 +111,11 @@ void Main_Screen::title_Sound() { playEffect(kTitleJingle); }
 
 void Main_Screen::touch_true() { touch_locked = false; }
 
-void Main_Screen::openLink() { Platform::shared().openUrl(kMoreAppsUrl); }
+void Main_Screen::openLink() {
+    // The address is the host's: a release points it at its own page; none configured opens nothing.
+    const std::string& url = Host::links().moreApps;
+    if (!url.empty()) Platform::shared().openUrl(url);
+}
 
 void Main_Screen::home_Effect() { replaceScene(Level_Screen::createScene(), 1.0f); }
 

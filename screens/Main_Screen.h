@@ -31,11 +31,8 @@ public:
     void first_effect();   // the entrance of the title and the three controls
     void title_Sound();    // the title jingle
     void touch_true();     // touches work again
-    void openLink();       // the developer's page in the app store
+    void openLink();       // the makers' page: the host's more-apps link (HostLinks)
     void home_Effect();    // on to level selection, fade of 1 s
-
-    // The developer's store page opened by the more-apps button.
-    static constexpr const char* kMoreAppsUrl = "https://veltroma.example/apps";
 
     // The keyboard-listener slot, for inspection.
     engine::EventListenerKeyboard* keypadListener() const { return keypad_listener; }

@@ -25,6 +25,13 @@
 #include "engine/core/Store.h"
 #include "engine/core/TreeDump.h"
 
+#if __has_include("host/desktop/DesktopLinks.h")
+#include "host/desktop/DesktopLinks.h"
+#define VELTROMA_HAVE_DESKTOP_LINKS 1
+#else
+#define VELTROMA_HAVE_DESKTOP_LINKS 0
+#endif
+
 #if __has_include("engine/backend/sdl/Desktop.h")
 #include "engine/backend/sdl/Desktop.h"
 #define VELTROMA_HAVE_SOFTWARE_RENDERER 1
@@ -140,6 +147,10 @@ GameSession::GameSession(const SessionOptions& options) {
     auto host = std::make_unique<ScriptedHost>();
     host_ = host.get();
     Host::install(std::move(host));
+#if VELTROMA_HAVE_DESKTOP_LINKS
+    // The same links as the desktop game, so a replay opens what a window would.
+    Host::setLinks(desktopLinks(options.assetsDir));
+#endif
 
     auto& log = engine::Log::instance();
     log.clear();

@@ -119,9 +119,24 @@ HostOverlay::Callbacks overlayCallbacks() {
     cb.ratingShown = [listener] {
         if (RatingListener* l = listener()) l->onDisplayAlert();
     };
+    // "Rate" counts once a grown-up has passed the gate in front of the page; a child's tap on the
+    // star that fails or closes the gate counts as "later", like closing the prompt.
     cb.rate = [listener] {
-        if (RatingListener* l = listener()) l->onRate();
-        engine::Platform::shared().openUrl(state().options.storePageUrl);
+        auto rated = [listener] {
+            if (RatingListener* l = listener()) l->onRate();
+        };
+        auto later = [listener] {
+            if (RatingListener* l = listener()) l->onRemindLater();
+        };
+        const std::string& page = Host::links().rate;
+        auto* gated = dynamic_cast<GatedUrlOpener*>(engine::Platform::shared().urlOpener());
+        if (gated && !page.empty()) {
+            gated->open(page, rated, later);
+        } else if (HostOverlay* o = overlayNode()) {
+            o->openGate(rated, later);   // no page to go to: the answer still waits for a grown-up
+        } else {
+            later();
+        }
     };
     cb.later = [listener] {
         if (RatingListener* l = listener()) l->onRemindLater();
@@ -137,9 +152,13 @@ HostOverlay::Callbacks overlayCallbacks() {
     return cb;
 }
 
-void gate(std::function<void()> then) {
-    if (HostOverlay* o = overlayNode()) o->openGate(std::move(then));
+void gate(std::function<void()> then, std::function<void()> otherwise) {
+    if (HostOverlay* o = overlayNode()) {
+        o->openGate(std::move(then), std::move(otherwise));
+        return;
+    }
     // Without the overlay nobody can answer the gate, so nothing is opened.
+    if (otherwise) otherwise();
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 //   installDesktopHost({.banner = true});   // the house banner strip in the bottom band (B toggles it)
 //
 // The desktop host has no ad network: "showApplovinFullAd" answers "no ad shown", so the rating
-// prompt path runs. The analytics stand-in writes one JSON line per call to "analytics.jsonl" in the
+// prompt path runs. The rating prompt's "rate" opens Host::links().rate (DesktopLinks.h) behind the
+// gate, and counts as a rating only once the gate is passed. The analytics stand-in writes one JSON line per call to "analytics.jsonl" in the
 // store's data folder and sends nothing anywhere.
 //
 // All of it runs on the main thread; the host's callbacks to the game go through the three native
@@ -38,8 +39,6 @@ struct DesktopHostOptions {
     std::function<void()> quit;
     // The time used for the names of shared pictures. Empty: std::time.
     std::function<std::time_t()> clock;
-    // The page the rating prompt's "rate" opens (through the grown-ups' gate).
-    std::string storePageUrl = "https://veltroma.example/rate";
 };
 
 // Installs the desktop host activity (Host::install), the ad, rating and analytics stand-ins, the

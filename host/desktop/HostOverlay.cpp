@@ -187,7 +187,8 @@ bool HostOverlay::init() {
     makePanel(gatePanel_, "host_gate", "host_gate_card.png", kGateCardAt);
     addSprite(gatePanel_.root, "host_text_grownups.png", {384, 764});
     addSprite(gatePanel_.root, "host_text_tapnumbers.png", {384, 680});
-    addButton(Dialog::Gate, gatePanel_.root, "close", "host_no.png", {668, 766}, 0.6f, [this] { close(); });
+    addButton(Dialog::Gate, gatePanel_.root, "close", "host_no.png", {668, 766}, 0.6f,
+              [this] { closeGateUnanswered(); });
     for (int i = 0; i < GateQuestion::kDigits; ++i) {
         gateWords_.push_back(addSprite(gatePanel_.root, wordImage(0), {214.0f + 170.0f * i, 620}));
         gateSlots_.push_back(addSprite(gatePanel_.root, "host_gate_slot.png", {324.0f + 60.0f * i, 555}));
@@ -318,14 +319,19 @@ void HostOverlay::openSaved(const std::string& picture, bool saved) {
     });
 }
 
-void HostOverlay::openGate(std::function<void()> then) {
+void HostOverlay::openGate(std::function<void()> then, std::function<void()> otherwise) {
     if (!then) return;
     if (dialog_ == Dialog::Gate) {
-        gateThen_ = std::move(then);   // the latest address wins; one gate is enough
+        // The latest address wins; one gate is enough. The one it replaces was not answered.
+        std::function<void()> replaced = std::move(gateOtherwise_);
+        gateThen_ = std::move(then);
+        gateOtherwise_ = std::move(otherwise);
+        if (replaced) replaced();
         return;
     }
-    show(Dialog::Gate, [this, then = std::move(then)]() mutable {
+    show(Dialog::Gate, [this, then = std::move(then), otherwise = std::move(otherwise)]() mutable {
         gateThen_ = std::move(then);
+        gateOtherwise_ = std::move(otherwise);
         gate_.start(engine::Random::shared());
         refreshGate();
     });
@@ -357,6 +363,7 @@ void HostOverlay::close() {
     dim_->setVisible(false);
     dialog_ = Dialog::None;
     gateThen_ = nullptr;
+    gateOtherwise_ = nullptr;
     touchId_ = -1;
     pressed_.clear();
     if (!waiting_.empty()) {
@@ -375,7 +382,7 @@ void HostOverlay::dismiss() {
     switch (dialog_) {
         case Dialog::Exit: close(); break;
         case Dialog::Rating: closeWith(cb_.later); break;   // closing the prompt counts as "later"
-        case Dialog::Gate: close(); break;
+        case Dialog::Gate: closeGateUnanswered(); break;
         case Dialog::Saved:
         case Dialog::Failed: finishSavedCard(); break;
         case Dialog::None: break;
@@ -407,8 +414,14 @@ void HostOverlay::pressKey(int digit) {
             closeWith(std::move(then));
             break;
         }
-        case GateQuestion::Result::GaveUp: close(); break;
+        case GateQuestion::Result::GaveUp: closeGateUnanswered(); break;
     }
+}
+
+void HostOverlay::closeGateUnanswered() {
+    if (dialog_ != Dialog::Gate) return;
+    std::function<void()> otherwise = std::move(gateOtherwise_);
+    closeWith(std::move(otherwise));
 }
 
 void HostOverlay::refreshGate() {

@@ -87,7 +87,9 @@ public:
     void openSaved(const std::string& picture, bool saved);
     static constexpr float kSavedSeconds = 2.0f;
     // The gate in front of `then` (called once the right digits were tapped; never otherwise).
-    void openGate(std::function<void()> then);
+    // `otherwise` is called when the gate ends without that: three wrong tries, its close button, a
+    // touch outside, the back key, or a later gate that takes its place.
+    void openGate(std::function<void()> then, std::function<void()> otherwise = nullptr);
 
     Dialog dialog() const { return dialog_; }
     static const char* dialogName(Dialog d);
@@ -116,6 +118,7 @@ private:
     void dismiss();                                 // what "outside" and the back key do
     void finishSavedCard();
     void pressKey(int digit);
+    void closeGateUnanswered();                     // the gate ends without the right digits
     void refreshGate();
 
     engine::Sprite* addSprite(engine::Node* parent, const std::string& file, engine::Vec2 at, float scale = 1.0f);
@@ -139,7 +142,7 @@ private:
     std::vector<Button> buttons_;
     Dialog dialog_ = Dialog::None;
     std::deque<std::pair<Dialog, std::function<void()>>> waiting_;
-    std::function<void()> gateThen_;
+    std::function<void()> gateThen_, gateOtherwise_;
     GateQuestion gate_;
     std::string pressed_;   // the button a touch is holding ("" none)
     bool pressOutside_ = false;

@@ -76,16 +76,20 @@ void JsonlAnalytics::logEvent(const std::string& category, const std::string& ac
 
 // ---------------------------------------------------------------- the gate in front of URLs
 
-void GatedUrlOpener::open(const std::string& url) {
+void GatedUrlOpener::open(const std::string& url, std::function<void()> passed, std::function<void()> refused) {
     if (!gate_) {
         ENGINE_WARN("no grown-ups' gate: not opening %s", url.c_str());
+        if (refused) refused();
         return;
     }
     // Found again when the gate is passed: the opener may have been replaced meanwhile.
-    gate_([url] {
-        auto* gated = dynamic_cast<GatedUrlOpener*>(engine::Platform::shared().urlOpener());
-        if (gated && gated->inner()) gated->inner()->open(url);
-    });
+    gate_(
+        [url, passed = std::move(passed)] {
+            if (passed) passed();
+            auto* gated = dynamic_cast<GatedUrlOpener*>(engine::Platform::shared().urlOpener());
+            if (gated && gated->inner()) gated->inner()->open(url);
+        },
+        std::move(refused));
 }
 
 // ---------------------------------------------------------------- captures without the host

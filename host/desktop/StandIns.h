@@ -70,10 +70,14 @@ private:
 // Every URL waits behind the gate, then goes to the inner opener.
 class GatedUrlOpener : public engine::UrlOpener {
 public:
-    using Gate = std::function<void(std::function<void()> then)>;
+    // Runs `then` once a grown-up has answered, else `otherwise` (which may be empty).
+    using Gate = std::function<void(std::function<void()> then, std::function<void()> otherwise)>;
     GatedUrlOpener(std::unique_ptr<engine::UrlOpener> inner, Gate gate)
         : inner_(std::move(inner)), gate_(std::move(gate)) {}
-    void open(const std::string& url) override;
+    void open(const std::string& url) override { open(url, nullptr, nullptr); }
+    // The same, and `passed` runs just before the URL is opened, `refused` when the gate is not
+    // passed (or there is no gate, so nobody can pass it).
+    void open(const std::string& url, std::function<void()> passed, std::function<void()> refused);
     engine::UrlOpener* inner() const { return inner_.get(); }
     std::unique_ptr<engine::UrlOpener> takeInner() { return std::move(inner_); }
     void setGate(Gate g) { gate_ = std::move(g); }

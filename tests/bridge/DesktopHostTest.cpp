@@ -32,6 +32,7 @@
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
 #include "host/desktop/DesktopHost.h"
+#include "host/desktop/DesktopLinks.h"
 #include "host/desktop/HostOverlay.h"
 #include "host/desktop/SharedPictures.h"
 #include "host/desktop/StandIns.h"
@@ -279,18 +280,78 @@ TEST_P(PromptAnswerTest, AnswerReachesTheBridge) {
     for (const auto& c : CallLog::shared().calls())
         if (c.to == "analytics" && c.op == "logScreen") screens.push_back(c.args.at(0).get<std::string>());
     EXPECT_EQ(screens, (std::vector<std::string>{"Glimmerdell_Android_showReviewPopUp", a.screen}));
-    // "rate" goes on to the store page, through the gate; the others close the prompt.
-    EXPECT_EQ(desktop_host::openDialog(), a.state == 1 ? "gate" : "");
+    EXPECT_EQ(desktop_host::openDialog(), "");
     EXPECT_TRUE(h.urls().opened.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PromptAnswerTest,
-    ::testing::Values(PromptAnswer{"Rate", "rate", 1, "Glimmerdell_Android_onRate"},
-                      PromptAnswer{"Later", "later", 2, "Glimmerdell_Android_onRemindLater"},
+    ::testing::Values(PromptAnswer{"Later", "later", 2, "Glimmerdell_Android_onRemindLater"},
                       PromptAnswer{"NoThanks", "nothanks", 2, "Glimmerdell_Android_onDeclineToRate"},
                       PromptAnswer{"TapOutsideIsLater", "", 2, "Glimmerdell_Android_onRemindLater"},
                       PromptAnswer{"BackKeyIsLater", "back", 2, "Glimmerdell_Android_onRemindLater"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rating prompt's star, as a child meets it: level selection asks for an interstitial, the
+// desktop has none, so the prompt comes; the star leads to the grown-ups' gate. Only a passed gate
+// counts as a rating; a gate that fails or is closed counts as "later".
+struct StarThenGate {
+    const char* name;
+    const char* way;   // how the gate ends
+    int state;
+    const char* screen;
+    bool opened;
+};
+
+void PrintTo(const StarThenGate& a, std::ostream* os) { *os << a.name; }
+
+class StarThenGateTest : public DesktopHostTest, public ::testing::WithParamInterface<StarThenGate> {};
+
+TEST_P(StarThenGateTest, TheStarCountsOnlyOnceAGrownUpHasPassedTheGate) {
+    const StarThenGate& a = GetParam();
+    install();
+    h.launch();
+    h.wait(5.5);   // the splash, then the title screen's entrance
+    ASSERT_EQ(h.sceneName(), "Main_Screen");
+    h.tap(591, 294);
+    h.wait(2.5);
+    ASSERT_EQ(h.sceneName(), "Level_Screen");
+    ASSERT_EQ(desktop_host::openDialog(), "rating");
+    tapButton("rate");
+    ASSERT_EQ(desktop_host::openDialog(), "gate");
+    EXPECT_EQ(h.store().getInt(kIsReviewCancle), 0) << "nothing counts before the gate's answer";
+
+    const std::string way = a.way;
+    if (way == "wrong") {
+        for (int i = 0; i < GateQuestion::kTries; ++i) tapButton(wrongKey());
+    } else if (way == "close") {
+        tapButton("close");
+    } else if (way == "outside") {
+        h.wait(0.2);
+        h.tap(20, 20);
+    } else if (way == "back") {
+        pressKey(engine::KeyCode::Back);
+    } else {
+        answerGate();
+    }
+    EXPECT_EQ(desktop_host::openDialog(), "");
+    EXPECT_EQ(h.store().getInt(kIsReviewCancle), a.state);
+    std::vector<std::string> screens;
+    for (const auto& c : CallLog::shared().calls())
+        if (c.to == "analytics" && c.op == "logScreen") screens.push_back(c.args.at(0).get<std::string>());
+    EXPECT_EQ(screens, (std::vector<std::string>{"Glimmerdell_Android_showReviewPopUp", a.screen}));
+    EXPECT_EQ(h.urls().opened, a.opened ? std::vector<std::string>{Host::links().rate} : std::vector<std::string>{});
+    // The level selection below goes on as before.
+    EXPECT_EQ(h.sceneName(), "Level_Screen");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gates, StarThenGateTest,
+    ::testing::Values(StarThenGate{"Passed", "answer", 1, "Glimmerdell_Android_onRate", true},
+                      StarThenGate{"ThreeWrongTries", "wrong", 2, "Glimmerdell_Android_onRemindLater", false},
+                      StarThenGate{"Closed", "close", 2, "Glimmerdell_Android_onRemindLater", false},
+                      StarThenGate{"TapOutside", "outside", 2, "Glimmerdell_Android_onRemindLater", false},
+                      StarThenGate{"BackKey", "back", 2, "Glimmerdell_Android_onRemindLater", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DesktopHostTest, RateOpensTheStorePageOnceTheGateIsPassed) {
@@ -300,9 +361,14 @@ TEST_F(DesktopHostTest, RateOpensTheStorePageOnceTheGateIsPassed) {
     bridge()->showFullAd();
     tapButton("rate");
     ASSERT_EQ(desktop_host::openDialog(), "gate");
+    EXPECT_EQ(h.store().getInt(kIsReviewCancle), 0);
     answerGate();
     EXPECT_EQ(desktop_host::openDialog(), "");
-    EXPECT_EQ(h.urls().opened, std::vector<std::string>{options.storePageUrl});
+    EXPECT_EQ(h.store().getInt(kIsReviewCancle), 1);
+    // The parents' page installed with the game, at its part about reaching the makers.
+    const std::string page = parentsPage(VELTROMA_TEST_ASSETS);
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(h.urls().opened, std::vector<std::string>{fileUrl(page) + "#contact"});
 }
 
 // ------------------------------------------------------------------ the grown-ups' gate
@@ -310,7 +376,7 @@ TEST_F(DesktopHostTest, RateOpensTheStorePageOnceTheGateIsPassed) {
 TEST_F(DesktopHostTest, GateStandsInFrontOfEveryUrl) {
     install();
     start();
-    engine::Platform::shared().openUrl("https://veltroma.example/apps");
+    engine::Platform::shared().openUrl("https://example.org/apps");
     h.frames(1);
     EXPECT_EQ(desktop_host::openDialog(), "gate");
     EXPECT_TRUE(h.urls().opened.empty());
@@ -325,17 +391,17 @@ TEST_F(DesktopHostTest, GateStandsInFrontOfEveryUrl) {
     EXPECT_EQ(desktop_host::openDialog(), "");
     EXPECT_TRUE(h.urls().opened.empty());
 
-    engine::Platform::shared().openUrl("https://veltroma.example/apps");
+    engine::Platform::shared().openUrl("https://example.org/apps");
     h.frames(1);
     answerGate();
-    EXPECT_EQ(h.urls().opened, std::vector<std::string>{"https://veltroma.example/apps"});
+    EXPECT_EQ(h.urls().opened, std::vector<std::string>{"https://example.org/apps"});
 }
 
 TEST_F(DesktopHostTest, GateCanBeLeftWithoutOpeningAnything) {
     install();
     start();
     for (const char* way : {"close", "outside", "back"}) {
-        engine::Platform::shared().openUrl("https://veltroma.example/apps");
+        engine::Platform::shared().openUrl("https://example.org/apps");
         h.frames(1);
         ASSERT_EQ(desktop_host::openDialog(), "gate") << way;
         const std::string w = way;

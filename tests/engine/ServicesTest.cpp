@@ -151,6 +151,37 @@ TEST_F(ServicesTest, XdgOpenGetsTheUrlAsOneArgumentWithoutAShell) {
     EXPECT_FALSE(std::filesystem::exists(marker)) << "nothing in the URL was run";
 }
 
+TEST_F(ServicesTest, OnlyTheApplicationsOwnLocalPagesAreOpenedAsFiles) {
+    const auto page = dir / "my pages" / "help.html";
+    std::filesystem::create_directories(page.parent_path());
+    std::ofstream(page) << "<p>help</p>";
+    std::ofstream(dir / "other.html") << "<p>other</p>";
+    const std::string url = "file://" + (dir / "my%20pages" / "help.html").string();
+    XdgUrlOpener opener({page.string()});
+    EXPECT_TRUE(opener.isLocalPage(url));
+    EXPECT_TRUE(opener.isLocalPage(url + "#contact"));
+    EXPECT_TRUE(opener.isLocalPage("file://localhost" + (dir / "my%20pages" / "help.html").string()));
+    EXPECT_TRUE(opener.isLocalPage("FILE://" + (dir / "my%20pages" / ".." / "my%20pages" / "help.html").string()));
+    const std::string refused[] = {
+        "file://" + (dir / "other.html").string(),
+        "file://" + (dir / "my%20pages" / ".." / "other.html").string(),
+        "file://" + (dir / "my pages" / "help.html").string(),           // a raw space
+        "file://" + (dir / "my%20pages" / "help.html%00.txt").string(),  // a decoded control character
+        "file://" + (dir / "my%20pages" / "help.html%2").string(),       // a broken escape
+        url + "?x=1",
+        "file://host" + page.string(),
+        "file:///etc/passwd",
+    };
+    for (const std::string& bad : refused) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(opener.isLocalPage(bad));
+        const std::size_t before = Log::instance().warningCount();
+        opener.open(bad);
+        EXPECT_EQ(Log::instance().warningCount(), before + 1);
+    }
+    EXPECT_FALSE(XdgUrlOpener().isLocalPage(url)) << "no page given, none opened";
+}
+
 TEST_F(ServicesTest, OpeningWithoutAnOpenerOnlyWarns) {
     Platform::shared().setUrlOpener(nullptr);
     const std::size_t before = Log::instance().warningCount();

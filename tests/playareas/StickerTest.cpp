@@ -85,7 +85,8 @@ void drawNow(engine::SoftwareFrame& frame) {
     frame.render(list);
 }
 
-// Where a sticker is drawn: the box of the pixels that change when it is hidden, at this moment.
+// Where a sticker is drawn: the box of the pixels that change when it is hidden, at this moment,
+// looked for within 200 units of where the node says it is.
 engine::Rect drawnBox(Sprite* sticker) {
     engine::SoftwareFrame with, without;
     drawNow(with);
@@ -93,9 +94,12 @@ engine::Rect drawnBox(Sprite* sticker) {
     sticker->setVisible(false);
     drawNow(without);
     sticker->setVisible(visible);
+    const engine::Rect near = scenario::worldBox(sticker);
+    const int x0 = std::max(0, static_cast<int>(near.minX()) - 200), x1 = std::min(768, static_cast<int>(near.maxX()) + 200);
+    const int y0 = std::max(0, static_cast<int>(near.minY()) - 200), y1 = std::min(1024, static_cast<int>(near.maxY()) + 200);
     int minX = 768, maxX = -1, minY = 1024, maxY = -1;
-    for (int y = 0; y < 1024; ++y) {
-        for (int x = 0; x < 768; ++x) {
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
             const engine::Color4B p = with.pixel(x, 1023 - y), q = without.pixel(x, 1023 - y);
             if (p.r == q.r && p.g == q.g && p.b == q.b) continue;
             minX = std::min(minX, x), maxX = std::max(maxX, x);

@@ -1,10 +1,12 @@
 // The title screen through the real scene on the headless stage.
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/GameApplication.h"
 #include "core/Globals.h"
+#include "core/HostActivity.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/widgets/ParticleSystem.h"
@@ -174,7 +176,7 @@ TEST(MainScreen, NothingIsTappableWhereTheControlsWillStandBeforeTheEntrance) {
     EXPECT_TRUE(h.urls().opened.empty());
 }
 
-TEST(MainScreen, MoreAppsOpensTheStorePageAfterAPauseAndLocksTouchesForOneSecond) {
+TEST(MainScreen, MoreAppsOpensTheMakersPageAfterAPauseAndLocksTouchesForOneSecond) {
     GameHarness h;
     Main_Screen* m = enteredMainScreen(h);
     h.tap(centreOf(m->more_button));
@@ -182,8 +184,12 @@ TEST(MainScreen, MoreAppsOpensTheStorePageAfterAPauseAndLocksTouchesForOneSecond
     h.wait(0.3);
     EXPECT_TRUE(h.urls().opened.empty());
     h.wait(0.15);
+    // The host's more-apps link: with no release address, the parents' page shipped with the game.
     ASSERT_EQ(h.urls().opened.size(), 1u);
-    EXPECT_EQ(h.urls().opened[0].rfind("https://", 0), 0u) << h.urls().opened[0];
+    EXPECT_EQ(h.urls().opened[0], Host::links().moreApps);
+    const std::string prefix = "file://";
+    ASSERT_EQ(h.urls().opened[0].rfind(prefix, 0), 0u) << h.urls().opened[0];
+    EXPECT_TRUE(std::filesystem::is_regular_file(h.urls().opened[0].substr(prefix.size()))) << "no dead link";
     EXPECT_EQ(h.calls().count("url", "open"), 1u);
 
     // Still locked 0.6 s after the tap, free again after 1 s.
@@ -194,6 +200,16 @@ TEST(MainScreen, MoreAppsOpensTheStorePageAfterAPauseAndLocksTouchesForOneSecond
     h.tap(centreOf(m->sound_button));
     EXPECT_FALSE(isMusicOn);
     EXPECT_EQ(h.urls().opened.size(), 1u);
+}
+
+TEST(MainScreen, MoreAppsWithNoAddressConfiguredOpensNothing) {
+    GameHarness h;
+    Main_Screen* m = enteredMainScreen(h);
+    Host::setLinks({});
+    h.tap(centreOf(m->more_button));
+    h.wait(1.0);
+    EXPECT_TRUE(h.urls().opened.empty());
+    EXPECT_FALSE(m->touch_locked) << "the button still answers as before";
 }
 
 TEST(MainScreen, TitleJinglePlaysThreeSecondsInAndAgainWhenTheHoppingTitleIsTapped) {

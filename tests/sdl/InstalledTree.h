@@ -75,6 +75,9 @@ inline void expectInstalledFiles(const std::filesystem::path& prefix) {
     for (auto& e : fs::directory_iterator(assets)) installed += e.is_regular_file();
     EXPECT_EQ(installed, built) << "every built asset is installed";
     EXPECT_GT(installed, 0u);
+    // The parents' page the game's links open, with its picture.
+    EXPECT_TRUE(fs::is_regular_file(assets / "parents.html"));
+    EXPECT_TRUE(fs::is_regular_file(assets / "parents-icon.svg"));
 
     const fs::path share = prefix / VELTROMA_INSTALL_DATAROOTDIR;
     const std::string entry = slurp(share / "applications" / "veltroma.desktop");

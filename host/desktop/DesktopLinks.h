@@ -1,0 +1,22 @@
+// DesktopLinks.h - where the desktop game's two links go: the title screen's more-apps button and
+// the rating prompt's "rate" (both behind the grown-ups' gate).
+//
+// A release points them where it likes when it is configured (-DVELTROMA_MORE_APPS_URL=...,
+// -DVELTROMA_RATE_URL=...). Otherwise both open the page for parents that is installed with the
+// game's assets ("parents.html": who made the game, that it sends nothing, its licence, how to
+// reach the makers), "rate" at its part about reaching the makers. A link whose page is missing is
+// left empty, so nothing dead is ever opened.
+#pragma once
+
+#include <string>
+
+#include "core/HostActivity.h"
+
+// The links for a game whose assets are in `assetsDir`.
+HostLinks desktopLinks(const std::string& assetsDir);
+
+// The parents' page in `assetsDir` ("" when it is not there).
+std::string parentsPage(const std::string& assetsDir);
+
+// "file://" and the absolute path, percent-encoded (every byte but letters, digits, "-._~/").
+std::string fileUrl(const std::string& absolutePath);
