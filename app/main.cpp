@@ -59,6 +59,8 @@ const char* kUsage =
     "  --seed N           seed of the random generator (headless default: 1)\n"
     "  --verbose          print the debug traces\n"
     "  --fullscreen       start the window fullscreen (F11 toggles)\n"
+    "  --stretch          stretch the picture over the whole window (default: keep its shape,\n"
+    "                     with a backdrop around it)\n"
     "  --banner           the desktop host shows its banner strip (B toggles it)\n"
     "  --state-file FILE  in a window: write the state dump (docs/replay.md) to FILE on SIGUSR1\n"
     "  --version          the version and the licences\n"
@@ -77,6 +79,7 @@ struct Options {
     bool demo = false;
     bool verbose = false;
     bool fullscreen = false;
+    bool stretch = false;
     bool banner = false;
     bool seedGiven = false;
     uint64_t seed = 1;
@@ -131,6 +134,8 @@ int parseArgs(int argc, char** argv, Options& o) {
             o.verbose = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--stretch") {
+            o.stretch = true;
         } else if (a == "--banner") {
             o.banner = true;
         } else if (a == "--replay") {
@@ -262,9 +267,34 @@ void writeStateFile(const std::string& path) {
     if (ec) std::cerr << "veltroma: cannot write the state dump to '" << path << "': " << ec.message() << "\n";
 }
 
+// The window's look around the game: the title, the icon, and a backdrop of pale pink with a soft
+// pattern (the art's palette) where the window has another shape than the game.
+void windowLook(engine::DesktopOptions& desk, const std::string& assets) {
+    desk.title = "Veltroma";
+    desk.icon = assets + "/host_window_icon.png";
+    desk.backdrop.colour = {253, 232, 241, 255};
+    desk.backdrop.image = assets + "/host_backdrop.png";
+    desk.backdrop.shadow = {120, 40, 80, 90};
+}
+
+// A window without the game's pictures would show nothing but black: say what is missing instead.
+bool assetsUsable(const std::string& assets) {
+    std::error_code ec;
+    if (!assets.empty() && std::filesystem::is_regular_file(std::filesystem::path(assets) / "Default1.png", ec))
+        return true;
+    std::cerr << "veltroma: cannot find the game's pictures and sounds";
+    if (assets.empty())
+        std::cerr << " (no assets folder beside the program, and VELTROMA_ASSETS is not set).\n";
+    else
+        std::cerr << " in " << assets << " (it has no Default1.png).\n";
+    std::cerr << "Build them with ./play (or cmake --build), reinstall the game, or set VELTROMA_ASSETS to the folder\n"
+                 "that holds them.\n";
+    return false;
+}
+
 int runWindowed(const Options& o) {
     std::string assets = findAssetsDir();
-    if (assets.empty()) std::cerr << "veltroma: warning: no assets folder found; images are empty\n";
+    if (!assetsUsable(assets)) return 1;
     auto& log = engine::Log::instance();
     log.setVerbose(o.verbose);
     engine::ImageCache::shared().setSearchPaths({assets});
@@ -290,7 +320,11 @@ int runWindowed(const Options& o) {
     entryPointLine();
     GameApplication app;
     engine::DesktopOptions desk;
+    windowLook(desk, assets);
     desk.fullscreen = o.fullscreen;
+    desk.stretch = o.stretch;
+    // Remembered beside the store, so --data-dir keeps one window's place apart from another's.
+    if (!dataDir.empty()) desk.placementFile = dataDir + "/window.txt";
     if (!o.stateFile.empty()) {
         std::signal(SIGUSR1, [](int) { stateDumpAsked = 1; });
         desk.afterFrame = [path = o.stateFile] {

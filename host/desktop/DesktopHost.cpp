@@ -15,6 +15,7 @@
 #include "host/desktop/HostOverlay.h"
 #include "host/desktop/SharedPictures.h"
 #include "host/desktop/StandIns.h"
+#include "host/desktop/UserDirs.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void sharePicture(const std::string& path) {
         return;
     }
     o->hideSpinner();
-    o->openSaved(saved.path, saved.ok);
+    o->openSaved(saved.path, saved.ok, describeFolder(s.picturesDir, homeFolder()));
 }
 
 class DesktopHostActivity : public HostActivity {
@@ -212,6 +213,8 @@ bool spinnerShown() { return overlayNode() && overlayNode()->spinnerShown(); }
 bool bannerShown() { return overlayNode() && overlayNode()->bannerShown(); }
 
 std::string picturesDir() { return state().picturesDir; }
+
+std::string savedFolderWords() { return describeFolder(state().picturesDir, homeFolder()); }
 
 bool quitRequested() { return state().quitRequested; }
 

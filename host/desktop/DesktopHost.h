@@ -31,7 +31,8 @@ struct DesktopHostOptions {
     // The house banner strip in the bottom band; the host then calls resetviewscale once it shows,
     // and B toggles it (resetviewscale1 when it goes, resetviewscale when it comes back).
     bool banner = false;
-    // Where shared pictures are copied. Empty: $XDG_PICTURES_DIR/Veltroma, else ~/Pictures/Veltroma.
+    // Where shared pictures are copied. Empty: Veltroma in the desktop's pictures folder
+    // (defaultPicturesDir()).
     std::string picturesDir;
     // Called after the exit dialog's "yes" has flushed the store. Empty: desktop_host::quitRequested()
     // turns true, for the main loop to end (DesktopOptions::afterFrame); a loop that goes on regardless
@@ -59,6 +60,8 @@ bool spinnerShown();
 bool bannerShown();
 // The folder shared pictures go to, and the last picture written there ("" when none).
 std::string picturesDir();
+// The words the "Saved" card shows for that folder ("Bilder › Veltroma").
+std::string savedFolderWords();
 std::string lastSavedPicture();
 // The question the gate asks right now, as digits (e.g. "725"); "" when the gate is closed.
 std::string gateAnswer();

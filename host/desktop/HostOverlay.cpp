@@ -12,6 +12,7 @@
 #include "engine/core/Events.h"
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
+#include "host/desktop/TextLine.h"
 
 using engine::Node;
 using engine::Sprite;
@@ -24,6 +25,7 @@ constexpr Vec2 kCentre{384, 512};
 constexpr Vec2 kCardAt{384, 560};          // the 520 x 360 card of the small dialogs
 constexpr Vec2 kGateCardAt{384, 512};      // the 680 x 620 card of the gate
 constexpr Vec2 kSpinnerAt{384, 512};
+constexpr Vec2 kThumbAt{240, 548};         // the "Saved" card's picture
 constexpr float kPopIn = 0.12f;            // a dialog grows from 85 % to full size
 constexpr int kZBanner = 0, kZSpinner = 1, kZDim = 10, kZPanel = 11;
 
@@ -173,13 +175,24 @@ bool HostOverlay::init() {
     addSprite(rating_.root, "host_text_later.png", {384, 436});
     addSprite(rating_.root, "host_text_nothanks.png", {534, 436});
 
-    // The share sheet's card: the saved picture and "Saved", or "Could not save".
+    // The share sheet's card: the saved picture small, in a white frame like a photo, and beside it
+    // "Saved", a folder and the folder's name; or "Could not save".
     makePanel(saved_, "host_saved", "host_dialog.png", kCardAt);
+    thumbnailFrame_ = SolidRect::create({kThumbWidth + 12, kThumbHeight + 12}, engine::Color4B{255, 255, 255, 255});
+    thumbnailFrame_->setName("host_thumbnail_frame");
+    thumbnailFrame_->setAnchorPoint({0.5f, 0.5f});
+    thumbnailFrame_->setPosition(kThumbAt);
+    saved_.root->addChild(thumbnailFrame_);
     thumbnail_ = Sprite::create();
     thumbnail_->setName("host_thumbnail");
-    thumbnail_->setPosition(250, 530);
+    thumbnail_->setPosition(kThumbAt);
     saved_.root->addChild(thumbnail_);
-    addSprite(saved_.root, "host_text_saved.png", {480, 530});
+    addSprite(saved_.root, "host_text_saved.png", {490, 628})->setScale(0.9f);
+    addSprite(saved_.root, "host_folder.png", {490, 552})->setName("host_folder");
+    folderLine_ = TextLine::create(26, engine::Color3B{122, 36, 80});
+    folderLine_->setName("host_folder_name");
+    folderLine_->setPosition(490, 494);
+    saved_.root->addChild(folderLine_);
     makePanel(failed_, "host_failed", "host_dialog.png", kCardAt);
     addSprite(failed_.root, "host_text_failed.png", {384, 540});
 
@@ -306,14 +319,18 @@ void HostOverlay::openRating() {
     });
 }
 
-void HostOverlay::openSaved(const std::string& picture, bool saved) {
-    show(saved ? Dialog::Saved : Dialog::Failed, [this, picture, saved] {
+void HostOverlay::openSaved(const std::string& picture, bool saved, const std::string& folder) {
+    show(saved ? Dialog::Saved : Dialog::Failed, [this, picture, saved, folder] {
         if (saved) {
             thumbnail_->setTexture(picture);
             const engine::Size s = thumbnail_->getContentSize();
             float scale = 1.0f;
-            if (s.width > 0 && s.height > 0) scale = std::min(170.0f / s.width, 220.0f / s.height);
+            if (s.width > 0 && s.height > 0) scale = std::min(kThumbWidth / s.width, kThumbHeight / s.height);
             thumbnail_->setScale(scale);
+            // The frame hugs the picture, whatever its shape.
+            thumbnailFrame_->setContentSize({s.width * scale + 12, s.height * scale + 12});
+            thumbnailFrame_->setVisible(s.width > 0 && s.height > 0);
+            folderLine_->setText(folder, kFolderLineWidth);
         }
         scheduleOnce([this] { finishSavedCard(); }, kSavedSeconds, "savedCard");
     });

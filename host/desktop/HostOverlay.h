@@ -23,6 +23,7 @@
 namespace engine {
 class Random;
 }
+class TextLine;
 
 // A plain filled rectangle of its content size (the dim behind a dialog).
 class SolidRect : public engine::Node {
@@ -83,8 +84,11 @@ public:
     // ---- dialogs
     void openExit();
     void openRating();
-    // The share sheet's card: the picture that was saved, or "Could not save" (picture "").
-    void openSaved(const std::string& picture, bool saved);
+    // The share sheet's card: a small picture of what was saved, "Saved", a folder and the folder's
+    // name as a parent reads it (`folder`, e.g. "Bilder › Veltroma"); or "Could not save".
+    void openSaved(const std::string& picture, bool saved, const std::string& folder = "");
+    static constexpr float kThumbWidth = 150, kThumbHeight = 200;
+    static constexpr float kFolderLineWidth = 250;
     static constexpr float kSavedSeconds = 2.0f;
     // The gate in front of `then` (called once the right digits were tapped; never otherwise).
     // `otherwise` is called when the gate ends without that: three wrong tries, its close button, a
@@ -137,6 +141,8 @@ private:
     SolidRect* dim_ = nullptr;
     Panel exit_, gatePanel_, rating_, saved_, failed_;
     engine::Sprite* thumbnail_ = nullptr;
+    SolidRect* thumbnailFrame_ = nullptr;
+    TextLine* folderLine_ = nullptr;
     std::vector<engine::Sprite*> gateWords_;
     std::vector<engine::Sprite*> gateSlots_;
     std::vector<Button> buttons_;

@@ -1,5 +1,7 @@
 #include "host/desktop/SharedPictures.h"
 
+#include "host/desktop/UserDirs.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -14,12 +16,6 @@
 namespace {
 
 constexpr int kMaxDuplicates = 1000;
-
-std::string homeDir() {
-    if (const char* h = std::getenv("HOME"); h && *h) return h;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
-    return "";
-}
 
 std::string joinPath(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
@@ -48,10 +44,14 @@ SavedPicture failure(const std::string& what) {
 }  // namespace
 
 std::string defaultPicturesDir() {
-    if (const char* x = std::getenv("XDG_PICTURES_DIR"); x && x[0] == '/') return joinPath(x, "Veltroma");
-    const std::string home = homeDir();
-    if (home.empty()) return "";
-    return joinPath(joinPath(home, "Pictures"), "Veltroma");
+    const std::string home = homeFolder();
+    // The desktop's pictures folder, in the user's language, as xdg-user-dir PICTURES finds it.
+    std::string pictures = userDir("XDG_PICTURES_DIR", home);
+    if (pictures.empty()) {
+        if (home.empty()) return "";
+        pictures = joinPath(home, "Pictures");
+    }
+    return joinPath(pictures, "Veltroma");
 }
 
 std::string pictureName(std::time_t when, int duplicate) {

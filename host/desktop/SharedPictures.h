@@ -11,8 +11,9 @@ struct SavedPicture {
     std::string error;   // what went wrong (not ok)
 };
 
-// $XDG_PICTURES_DIR/Veltroma when that is set to an absolute path, else ~/Pictures/Veltroma;
-// "" when there is no home folder either.
+// Veltroma in the desktop's pictures folder: the one user-dirs.dirs names (UserDirs.h), else
+// $XDG_PICTURES_DIR when that is an absolute path, else ~/Pictures; "" when there is no home folder
+// either.
 std::string defaultPicturesDir();
 
 // "veltroma-YYYYmmdd-HHMMSS.png" for the local time `when`.

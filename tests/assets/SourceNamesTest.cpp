@@ -54,6 +54,8 @@ std::set<std::string> manifestNames() {
 // Pictures that other parts of the build render into the asset folder from their own SVG sources.
 bool builtElsewhere(const std::string& name) {
     if (name.size() < 5 || name.compare(name.size() - 4, 4, ".png") != 0) return false;
+    // The desktop host's glyph sheet is drawn by its own script.
+    if (name == "host_font.png") return fs::exists(kSource / "host" / "desktop" / "font" / "make_font.py");
     return fs::exists(kSource / "host" / "desktop" / "art" / (name.substr(0, name.size() - 4) + ".svg"));
 }
 

@@ -36,6 +36,10 @@
 #include "host/desktop/HostOverlay.h"
 #include "host/desktop/SharedPictures.h"
 #include "host/desktop/StandIns.h"
+#include "host/desktop/TextLine.h"
+#include "engine/backend/sdl/SoftwareFrame.h"
+#include "engine/core/DrawList.h"
+#include "engine/core/Sprite.h"
 #include "playareas/PlayArea_1.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
@@ -647,6 +651,98 @@ TEST_F(DesktopHostTest, ShareFromTheSettingsPanel) {
     ASSERT_TRUE(engine::ImageCache::readPngSize(saved, w, ht));
     EXPECT_EQ(w, 768);
     EXPECT_EQ(ht, 1024);
+}
+
+bool sdlNear(engine::Color4B a, engine::Color4B b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// The "Saved" card says where the picture went in the desktop's own words for the folder (a
+// localised user-dirs.dirs) and shows the picture small: the share made from the settings panel,
+// checked on the pixels of the frame the window would show.
+TEST_F(DesktopHostTest, SavedCardShowsThePictureAndTheLocalisedFolderItWentTo) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    const fs::path home = fs::path(pictures.path()) / "home";
+    fs::create_directories(home / ".config");
+    std::ofstream(home / ".config" / "user-dirs.dirs")
+        << "# This file is written by xdg-user-dirs-update\n"
+        << "XDG_DESKTOP_DIR=\"$HOME/Escritorio\"\nXDG_PICTURES_DIR=\"$HOME/Im\xC3\xA1genes\"\n";
+    struct Env {
+        const char* name;
+        std::string old;
+        bool had;
+    } env[] = {{"HOME", "", false}, {"XDG_CONFIG_HOME", "", false}, {"XDG_PICTURES_DIR", "", false}};
+    for (Env& e : env)
+        if (const char* v = std::getenv(e.name)) e.old = v, e.had = true;
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_PICTURES_DIR");
+    options.clock = [this] { return now; };
+    installDesktopHost(options);   // no pictures folder given: the desktop's
+
+    h.start<PlayArea_1>();
+    bridge()->loadPlugins();
+    h.wait(1.5);
+    ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
+    h.wait(0.7);
+    ASSERT_TRUE(scenario::tapNode(h, "share_button"));
+    h.frames(2);
+    h.wait(0.3);   // the card's pop-in
+    for (Env& e : env) {
+        if (e.had)
+            setenv(e.name, e.old.c_str(), 1);
+        else
+            unsetenv(e.name);
+    }
+    ASSERT_EQ(desktop_host::openDialog(), "saved");
+    const std::string saved = desktop_host::lastSavedPicture();
+    EXPECT_EQ(fs::path(saved).parent_path(), home / "Im\xC3\xA1genes" / "Veltroma");
+    auto* line = dynamic_cast<TextLine*>(findNamed(overlay(), "host_folder_name"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "Im\xC3\xA1genes \u203A Veltroma");
+    EXPECT_EQ(line->shown(), U"Im\u00E1genes \u203A Veltroma") << "every letter is in the glyph sheet";
+
+    engine::SoftwareFrame frame;
+    ASSERT_TRUE(frame.ok());
+    frame.render(engine::Stage::shared().drawList());
+    // The folder's name: ink of the card's text colour on the line, as wide as the line is laid out.
+    const engine::Vec2 at = line->getPosition();
+    int ink = 0, left = 768, right = -1;
+    for (int y = 1024 - int(at.y) - 16; y <= 1024 - int(at.y) + 12; ++y)
+        for (int x = 340; x < 650; ++x)
+            if (sdlNear(frame.pixel(x, y), {122, 36, 80, 255}, 40)) {
+                ++ink;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(ink, 400) << "no words under the folder";
+    EXPECT_NEAR(right - left, line->lineWidth(), 14) << "ink from " << left << " to " << right;
+    EXPECT_NEAR((left + right) / 2.0, at.x, 8) << "centred under the folder";
+
+    // The picture, small: points of the saved picture found again in the card's thumbnail.
+    engine::SoftwareFrame picture(768, 1024);
+    auto* thumb = dynamic_cast<engine::Sprite*>(findNamed(overlay(), "host_thumbnail"));
+    ASSERT_NE(thumb, nullptr);
+    ASSERT_EQ(thumb->getFile(), saved);
+    engine::DrawList only;
+    engine::DrawCommand c;
+    c.image = engine::ImageCache::shared().get(saved);
+    ASSERT_TRUE(c.image && c.image->valid());
+    c.source = engine::Rect(0, 0, 768, 1024);
+    only.add(c);
+    picture.render(only);
+    const float scale = thumb->getScaleX();
+    EXPECT_NEAR(768 * scale, HostOverlay::kThumbWidth, 1);
+    int matched = 0, points = 0;
+    for (int gy = 1; gy < 10; ++gy)
+        for (int gx = 1; gx < 8; ++gx) {
+            const int px = gx * 96, py = gy * 102;   // in the picture
+            const int tx = static_cast<int>(thumb->getPositionX() - 384 * scale + px * scale);
+            const int ty = static_cast<int>(1024 - thumb->getPositionY() - 512 * scale + py * scale);
+            ++points;
+            if (sdlNear(frame.pixel(tx, ty), picture.pixel(px, py), 48)) ++matched;
+        }
+    EXPECT_GE(matched, points * 8 / 10) << matched << " of " << points << " points of the picture in the thumbnail";
 }
 
 // Records what a capture would draw, and writes a picture so the share goes on.

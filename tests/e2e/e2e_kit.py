@@ -3,9 +3,10 @@ pointer and keys through xdotool, screenshots, and region checks against the gam
 
 Coordinates: design space, 768 x 1024 units, origin at the bottom left (the game's own numbers).
 A point of the running scene is first squeezed by the banner ratio r (the scene is scaled vertically
-about its top edge: y -> 1024 - (1024 - y) * r), then stretched over the window (exact fit):
-window x = X * W / 768, window y = (1024 - Y) * H / 1024. The host's overlay (dialogs, banner) is
-never squeezed.
+about its top edge: y -> 1024 - (1024 - y) * r), then drawn into the picture's rectangle in the window
+(the largest 3:4 rectangle that fits, centred at (PX, PY), PW x PH pixels, with the backdrop
+around it): window x = PX + X * PW / 768, window y = PY + (1024 - Y) * PH / 1024. The host's overlay
+(dialogs, banner) is never squeezed. Screenshots are cut to the picture's rectangle.
 """
 
 import json
@@ -446,8 +447,27 @@ class State:
 
 # ---------------------------------------------------------------- the window
 
+def picture_rect(w, h):
+    """Where the game shows its 3:4 picture in a w x h window: (x, y, width, height)."""
+    if w > h * 0.75:
+        pw, ph = int(math.floor(h * 0.75 + 0.5)), h
+    else:
+        pw, ph = w, int(math.floor(w / 0.75 + 0.5))
+    pw, ph = max(1, min(pw, w)), max(1, min(ph, h))
+    return (w - pw) // 2, (h - ph) // 2, pw, ph
+
+
+def crop(img, x, y, w, h):
+    if (x, y, w, h) == (0, 0, img.width, img.height):
+        return img
+    c = img.channels
+    rows = [img.data[((y + j) * img.width + x) * c:((y + j) * img.width + x + w) * c] for j in range(h)]
+    return Image(w, h, c, b"".join(rows))
+
+
 class Window:
-    """The game's window: its size, pointer and keys (xdotool), screenshots (ImageMagick)."""
+    """The game's window: its size, pointer and keys (xdotool), screenshots (ImageMagick).
+    w and h are the picture's size in it, win_w and win_h the window's."""
 
     def __init__(self, display, env):
         self.env = dict(env)
@@ -471,8 +491,9 @@ class Window:
     def refresh_size(self):
         geo = self.xdotool(["getwindowgeometry", "--shell", self.id])
         vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
-        self.w, self.h = int(vals["WIDTH"]), int(vals["HEIGHT"])
-        return self.w, self.h
+        self.win_w, self.win_h = int(vals["WIDTH"]), int(vals["HEIGHT"])
+        self.px, self.py, self.w, self.h = picture_rect(self.win_w, self.win_h)
+        return self.win_w, self.win_h
 
     def resize(self, w, h):
         self.xdotool(["windowsize", "--sync", self.id, str(w), str(h)])
@@ -485,7 +506,8 @@ class Window:
         """Window pixel of design point (x, y), squeezed like the running scene (squeeze < 1). The game
         reads a pointer at window pixel (i, j) as design point (i * 768 / W, 1024 - j * 1024 / H)."""
         sy = 1024.0 - (1024.0 - y) * squeeze
-        return (int(math.floor(x * self.w / 768.0 + 0.5)), int(math.floor((1024.0 - sy) * self.h / 1024.0 + 0.5)))
+        return (self.px + int(math.floor(x * self.w / 768.0 + 0.5)),
+                self.py + int(math.floor((1024.0 - sy) * self.h / 1024.0 + 0.5)))
 
     def pixel_size(self):
         """One window pixel in design units (x, y)."""
@@ -493,8 +515,8 @@ class Window:
 
     def _move_args(self, x, y, squeeze):
         wx, wy = self.to_window(x, y, squeeze)
-        wx = min(max(wx, 0), self.w - 1)
-        wy = min(max(wy, 0), self.h - 1)
+        wx = min(max(wx, self.px), self.px + self.w - 1)
+        wy = min(max(wy, self.py), self.py + self.h - 1)
         return ["mousemove", "--window", self.id, str(wx), str(wy)]
 
     def down(self, x, y, squeeze=1.0):
@@ -528,6 +550,6 @@ class Window:
         if out.returncode != 0:
             raise Failure("import failed: %s" % out.stderr.decode(errors="replace").strip())
         img = parse_netpbm(out.stdout)
-        if (img.width, img.height) != (self.w, self.h):
-            raise Failure("screenshot of %d x %d, window %d x %d" % (img.width, img.height, self.w, self.h))
-        return img
+        if (img.width, img.height) != (self.win_w, self.win_h):
+            raise Failure("screenshot of %d x %d, window %d x %d" % (img.width, img.height, self.win_w, self.win_h))
+        return crop(img, self.px, self.py, self.w, self.h)

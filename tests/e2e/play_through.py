@@ -218,12 +218,13 @@ class Play:
 
     def run(self):
         a = self.args
-        if (self.win.w, self.win.h) != (a.width, a.height):
+        if (self.win.win_w, self.win.win_h) != (a.width, a.height):
             self.win.resize(a.width, a.height)
             # The frames drawn after the game has seen the new size.
             first = self.state().d["frame"]
             self.wait_state("frames at the new window size", lambda s: s.d["frame"] >= first + 3, 5, 0.02)
-        print("window %s: %d x %d%s" % (self.win.id, self.win.w, self.win.h, ", banner on" if a.banner else ""),
+        print("window %s: %d x %d, picture %d x %d%s" % (self.win.id, self.win.win_w, self.win.win_h, self.win.w, self.win.h,
+                                                    ", banner on" if a.banner else ""),
               flush=True)
         self.splash()
         self.title()

@@ -126,6 +126,37 @@ TEST_F(InputTest, StretchedWindowMapsXAndYIndependently) {
     expectAt(seen[1].touches[0].second, {768, 0});
 }
 
+TEST_F(InputTest, LetterboxedPictureTakesTouchesOnlyOnItselfAndKeepsDragsOnItsEdge) {
+    // A 900 x 600 window on a high-DPI screen (1800 x 1200 pixels) shows the 3:4 picture in the
+    // 900 x 1200 pixels from x = 450: the bands left and right are the backdrop.
+    window(900, 600, 1800, 1200);
+    input.setPicture({450, 0, 900, 1200});
+    Stage::shared().getView()->setFrameSize({900, 1200});
+    // On the backdrop: no touch at all, neither the press nor what follows it.
+    send(mouse(SDL_MOUSEBUTTONDOWN, 100, 300));
+    send(mouse(SDL_MOUSEMOTION, 450, 300));
+    send(mouse(SDL_MOUSEBUTTONUP, 450, 300));
+    send(finger(SDL_FINGERDOWN, 7, 0.95f, 0.5f));
+    send(finger(SDL_FINGERUP, 7, 0.95f, 0.5f));
+    frame();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(input.mouseDown());
+    EXPECT_EQ(input.fingersDown(), 0u);
+
+    // On the picture: design points through its own rectangle; a drag out of it stays on its edge.
+    send(mouse(SDL_MOUSEBUTTONDOWN, 337, 150));     // pixel (674, 300): a quarter across, a quarter down
+    send(mouse(SDL_MOUSEMOTION, 10, 700));           // far off to the lower left
+    send(mouse(SDL_MOUSEBUTTONUP, 890, 5));          // the upper right band
+    send(finger(SDL_FINGERDOWN, 8, 0.5f, 0.5f));
+    frame();
+    ASSERT_EQ(seen.size(), 4u);
+    expectAt(seen[0].touches[0].second, {191.15f, 768});
+    expectAt(seen[1].touches[0].second, {0, 0});
+    expectAt(seen[2].touches[0].second, {768, 1024 - 10 * 1024 / 1200.0f});
+    EXPECT_EQ(seen[3].touches[0].first, 1);
+    expectAt(seen[3].touches[0].second, {384, 512});
+}
+
 TEST_F(InputTest, OnlyTheRealLeftButtonTouches) {
     window(768, 1024, 768, 1024);
     send(mouse(SDL_MOUSEBUTTONDOWN, 100, 100, SDL_BUTTON_RIGHT));

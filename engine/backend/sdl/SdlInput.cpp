@@ -16,18 +16,28 @@ void SdlInput::setSizes(int windowWidth, int windowHeight, int drawableWidth, in
     drawH_ = drawableHeight;
 }
 
-Vec2 SdlInput::windowToView(float x, float y, Stage& stage) const {
-    // Window coordinates to drawable pixels, then the view's exact fit.
-    float px = winW_ > 0 ? x * drawW_ / winW_ : x;
-    float py = winH_ > 0 ? y * drawH_ / winH_ : y;
-    View* view = stage.getView();
-    return view ? view->framePointToView({px, py}) : Vec2{px, py};
+PixelRect SdlInput::picture() const {
+    if (!picture_.empty()) return picture_;
+    return {0, 0, drawW_, drawH_};
 }
 
-Vec2 SdlInput::normalizedToView(float x, float y, Stage& stage) const {
+std::optional<Vec2> SdlInput::pixelToView(float px, float py, bool mustHit, Stage& stage) const {
+    const PixelRect box = picture();
+    if (mustHit && !box.empty() && !box.contains(px, py)) return std::nullopt;
+    const Vec2 in = box.empty() ? Vec2{px, py} : clampIntoBox(box, px, py);
     View* view = stage.getView();
-    if (!view) return {x, y};
-    return view->framePointToView({x * drawW_, y * drawH_});
+    return view ? view->framePointToView(in) : in;
+}
+
+std::optional<Vec2> SdlInput::windowToView(float x, float y, bool mustHit, Stage& stage) const {
+    // Window coordinates to drawable pixels first (high-DPI windows).
+    const float px = winW_ > 0 ? x * drawW_ / winW_ : x;
+    const float py = winH_ > 0 ? y * drawH_ / winH_ : y;
+    return pixelToView(px, py, mustHit, stage);
+}
+
+std::optional<Vec2> SdlInput::normalizedToView(float x, float y, bool mustHit, Stage& stage) const {
+    return pixelToView(x * drawW_, y * drawH_, mustHit, stage);
 }
 
 int SdlInput::touchIdFor(int64_t finger, bool allocate) {
@@ -62,13 +72,17 @@ SdlInput::Action SdlInput::handle(const SDL_Event& e, Stage& stage) {
                                  : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                           : TouchPhase::Moved;
         const int64_t finger = e.tfinger.fingerId;
-        const int id = touchIdFor(finger, phase == TouchPhase::Began);
+        const bool began = phase == TouchPhase::Began;
+        // A finger put down on the backdrop is not a touch of the game at all.
+        std::optional<Vec2> at = normalizedToView(e.tfinger.x, e.tfinger.y, began, stage);
+        if (!at) return Action::None;
+        const int id = touchIdFor(finger, began);
         if (id < 0) return Action::None;   // a move or lift of a finger we never saw go down
         const bool inBatch = std::any_of(batch_.begin(), batch_.end(), [&](auto& p) { return p.first == id; });
         if (batching_ && (batchPhase_ != phase || inBatch)) flush(stage);
         batching_ = true;
         batchPhase_ = phase;
-        batch_.emplace_back(id, normalizedToView(e.tfinger.x, e.tfinger.y, stage));
+        batch_.emplace_back(id, *at);
         if (phase == TouchPhase::Ended)
             fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(), [&](auto& p) { return p.first == finger; }),
                            fingers_.end());
@@ -80,19 +94,23 @@ SdlInput::Action SdlInput::handle(const SDL_Event& e, Stage& stage) {
     // Anything else keeps the order of events: the fingers gathered so far go first.
     flush(stage);
     switch (e.type) {
-    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONDOWN: {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || mouseDown_) break;
+        // A click on the backdrop around the picture does nothing.
+        std::optional<Vec2> at = windowToView(float(e.button.x), float(e.button.y), true, stage);
+        if (!at) break;
         mouseDown_ = true;
-        stage.queueTouches(TouchPhase::Began, {{0, windowToView(float(e.button.x), float(e.button.y), stage)}});
+        stage.queueTouches(TouchPhase::Began, {{0, *at}});
         break;
+    }
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-        stage.queueTouches(TouchPhase::Moved, {{0, windowToView(float(e.motion.x), float(e.motion.y), stage)}});
+        stage.queueTouches(TouchPhase::Moved, {{0, *windowToView(float(e.motion.x), float(e.motion.y), false, stage)}});
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
         mouseDown_ = false;
-        stage.queueTouches(TouchPhase::Ended, {{0, windowToView(float(e.button.x), float(e.button.y), stage)}});
+        stage.queueTouches(TouchPhase::Ended, {{0, *windowToView(float(e.button.x), float(e.button.y), false, stage)}});
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {

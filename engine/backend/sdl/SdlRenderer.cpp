@@ -110,8 +110,12 @@ struct Quad {
 void SdlRenderer::draw(const DrawList& list) {
     stats_ = {};
     stats_.commands = static_cast<int>(list.size());
-    int W = 0, H = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &W, &H) != 0 || W <= 0 || H <= 0) {
+    // The picture fills the renderer's viewport: the whole output, or the rectangle the window
+    // shows it in (positions and clip rectangles are relative to the viewport).
+    SDL_Rect viewport{0, 0, 0, 0};
+    SDL_RenderGetViewport(renderer_, &viewport);
+    const int W = viewport.w, H = viewport.h;
+    if (W <= 0 || H <= 0) {
         stats_.skipped = stats_.commands;
         return;
     }

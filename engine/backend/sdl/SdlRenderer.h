@@ -1,7 +1,7 @@
 // SdlRenderer.h - draws an engine DrawList onto any SDL_Renderer (a window or a software surface).
 //
-// Design space (768 x 1024, origin bottom left) is stretched over the renderer's whole output, x and
-// y independently: pixel = (x * W / 768, (1024 - y) * H / 1024). Every command becomes one quad of
+// Design space (768 x 1024, origin bottom left) is stretched over the renderer's viewport (the whole
+// output unless one is set), x and y independently: pixel = (x * W / 768, (1024 - y) * H / 1024). Every command becomes one quad of
 // four SDL_Vertex through its own affine transform, so a rotated sprite inside a squeezed scene is
 // drawn as the parallelogram it is (on SDL's software renderer, quads that stay axis aligned are
 // blitted instead, which gives the same picture faster). Commands are grouped into as few SDL_RenderGeometry calls as
