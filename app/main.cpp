@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -28,6 +27,8 @@
 #include "core/GameApplication.h"
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Audio.h"
+#include "engine/core/FileWrite.h"
+#include "engine/core/FolderLock.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -187,6 +188,17 @@ void printFirstFrame() {
     std::fflush(stdout);
 }
 
+// One game at a time on a data folder: two would write over each other's settings.
+constexpr const char* kDataFolderLock = "veltroma.lock";
+
+// Takes the data folder for this run; false (and the reason said) when another game has it.
+bool lockDataFolder(engine::FolderLock& lock, const std::string& dataDir) {
+    if (lock.acquire(dataDir, kDataFolderLock) != engine::FolderLock::Result::Busy) return true;
+    std::cerr << "veltroma: the game is already running (its data folder " << dataDir
+              << " is in use); close it before starting another\n";
+    return false;
+}
+
 // The native entry point's one line, written before the application object is made.
 void entryPointLine() { ENGINE_TRACE("main: native entry point, creating the application"); }
 
@@ -218,6 +230,8 @@ int runHeadless(const Options& o) {
         }
     }
 
+    engine::FolderLock lock;   // a run in a fresh temporary folder needs none
+    if (!o.dataDir.empty() && !lockDataFolder(lock, o.dataDir)) return 1;
     SessionOptions so;
     so.dataDir = o.dataDir;
     so.assetsDir = findAssetsDir();
@@ -254,13 +268,9 @@ volatile std::sig_atomic_t stateDumpAsked = 0;
 // The dump goes to FILE.tmp first and is then renamed, so a reader never sees half a file.
 void writeStateFile(const std::string& path) {
     const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << dumpStateText() << "\n";
-        if (!out) {
-            std::cerr << "veltroma: cannot write the state dump to '" << tmp << "'\n";
-            return;
-        }
+    if (std::string why; !engine::writeWholeFile(tmp, dumpStateText() + "\n", &why)) {
+        std::cerr << "veltroma: cannot write the state dump to '" << tmp << "': " << why << "\n";
+        return;
     }
     std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
@@ -293,13 +303,15 @@ bool assetsUsable(const std::string& assets) {
 }
 
 int runWindowed(const Options& o) {
+    const std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir() : o.dataDir;
+    engine::FolderLock lock;
+    if (!lockDataFolder(lock, dataDir)) return 1;   // before anything is brought up
     std::string assets = findAssetsDir();
     if (!assetsUsable(assets)) return 1;
     auto& log = engine::Log::instance();
     log.setVerbose(o.verbose);
     engine::ImageCache::shared().setSearchPaths({assets});
     engine::AudioEngine::shared().setSearchPath(assets);
-    std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir() : o.dataDir;
     engine::Store::shared().open(dataDir);
     engine::Stage::shared().setWritablePath(dataDir);
     engine::Random::shared().seed(o.seedGiven ? o.seed : std::random_device{}());
@@ -314,6 +326,7 @@ int runWindowed(const Options& o) {
 #if VELTROMA_HAVE_DESKTOP_HOST
     DesktopHostOptions host;
     host.banner = o.banner;
+    host.analyticsDir = o.dataDir;   // a run in a folder of its own keeps everything there
     installDesktopHost(host);
     Host::setLinks(desktopLinks(assets));
 #endif

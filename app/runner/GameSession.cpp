@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "app/runner/StateDump.h"
@@ -16,6 +16,7 @@
 #include "core/SceneSkeleton.h"
 #include "engine/backend/headless/HeadlessDriver.h"
 #include "engine/core/Audio.h"
+#include "engine/core/FileWrite.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Log.h"
@@ -71,9 +72,7 @@ const unsigned char kTinyPng[] = {
 class StubCapturer : public engine::FrameCapturer {
 public:
     bool capture(const engine::DrawList&, const std::string& path) override {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(kTinyPng), sizeof kTinyPng);
-        return static_cast<bool>(out);
+        return engine::writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(kTinyPng), sizeof kTinyPng));
     }
 };
 
