@@ -4,7 +4,7 @@
 //   veltroma --headless --replay FILE          runs a replay script on the headless stage
 //   veltroma --headless --demo [--out DIR]     plays the built-in demo (a picture of every scene)
 //
-// See --help and docs/replay.md.
+// See --help, the manual page (packaging/veltroma.6.in) and docs/replay.md.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,9 +64,16 @@ const char* kUsage =
     "                     with a backdrop around it)\n"
     "  --banner           the desktop host shows its banner strip (B toggles it)\n"
     "  --state-file FILE  in a window: write the state dump (docs/replay.md) to FILE on SIGUSR1\n"
+    "  --version          the version and the licences\n"
     "  --help             this text\n"
     "\n"
+    "An option's value may also follow it after '=', as in --out=DIR.\n"
     "Exit status: 0 done, 1 a run-time failure, 2 a bad option or a bad script line.\n";
+
+const char* kVersion =
+    "veltroma " VELTROMA_VERSION "\n"
+    "Copyright 2026 The Veltroma developers\n"
+    "The code is under the MIT licence; the art and sounds are under CC BY 4.0.\n";
 
 struct Options {
     bool headless = false;
@@ -84,18 +92,40 @@ struct Options {
 
 // 0 to go on, otherwise the exit status + 1 (so that --help can end with 0).
 int parseArgs(int argc, char** argv, Options& o) {
+    // "--opt=value" is "--opt value"; `inlineValue` holds the part after '=' of the current option.
+    std::optional<std::string> inlineValue;
     auto needValue = [&](int& i, const char* name, std::string& into) {
-        if (i + 1 >= argc) {
+        if (inlineValue) {
+            into = *inlineValue;
+            inlineValue.reset();
+        } else if (i + 1 < argc) {
+            into = argv[++i];
+        } else {
+            into.clear();
+        }
+        if (into.empty()) {
             std::cerr << "veltroma: " << name << " needs a value\n" << kUsage;
             return false;
         }
-        into = argv[++i];
         return true;
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
+        inlineValue.reset();
+        if (a.rfind("--", 0) == 0) {
+            if (auto eq = a.find('='); eq != std::string::npos) {
+                inlineValue = a.substr(eq + 1);
+                a.resize(eq);
+            }
+        }
+        auto noValue = [&] {
+            if (!inlineValue) return true;
+            std::cerr << "veltroma: " << a << " takes no value\n" << kUsage;
+            return false;
+        };
+        if (a == "--help" || a == "-h" || a == "--version") {
+            if (!noValue()) return 3;
+            std::cout << (a == "--version" ? kVersion : kUsage);
             return 1;
         } else if (a == "--headless") {
             o.headless = true;
@@ -130,9 +160,10 @@ int parseArgs(int argc, char** argv, Options& o) {
             o.seed = n;
             o.seedGiven = true;
         } else {
-            std::cerr << "veltroma: unknown option '" << a << "'\n" << kUsage;
+            std::cerr << "veltroma: unknown option '" << argv[i] << "'\n" << kUsage;
             return 3;
         }
+        if (!noValue()) return 3;   // a flag given as --flag=value
     }
     if (o.demo && !o.replay.empty()) {
         std::cerr << "veltroma: --demo and --replay cannot be used together\n";
@@ -199,7 +230,7 @@ int runHeadless(const Options& o) {
     if (!o.dataDir.empty() && !lockDataFolder(lock, o.dataDir)) return 1;
     SessionOptions so;
     so.dataDir = o.dataDir;
-    so.assetsDir = engine::findAssetsDir();
+    so.assetsDir = findAssetsDir();
     so.seed = o.seed;
     so.verbose = o.verbose;
     if (so.assetsDir.empty()) std::cerr << "veltroma: warning: no assets folder found; images are empty\n";
@@ -273,7 +304,7 @@ int runWindowed(const Options& o) {
     // The engine's and the game's contexts, for the life of the window.
     engine::Context engineContext(engineDef(o.seedGiven ? o.seed : std::random_device{}()));
     GameContext game;
-    std::string assets = engine::findAssetsDir();
+    std::string assets = findAssetsDir();
     if (!assetsUsable(assets)) return 1;
     auto& log = engine::logger();
     log.setVerbose(o.verbose);

@@ -52,7 +52,7 @@ std::string fmt(const char* f, double a, double b = 0, double c = 0) {
 
 SessionOptions options() {
     SessionOptions so;
-    so.assetsDir = engine::findAssetsDir();
+    so.assetsDir = findAssetsDir();
     so.quiet = true;
     so.durableStore = false;
     return so;
@@ -251,7 +251,7 @@ int shares(int n) {
 
 int main(int argc, char** argv) {
     std::string what = argc > 1 ? argv[1] : "";
-    if (engine::findAssetsDir().empty()) {
+    if (findAssetsDir().empty()) {
         std::fprintf(stderr, "game_bench: no assets folder (build veltroma_assets or set VELTROMA_ASSETS)\n");
         return 1;
     }

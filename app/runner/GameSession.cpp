@@ -66,6 +66,30 @@ std::string makeTempDir() {
 
 }  // namespace
 
+// The install's data folder, relative to its executable's folder and in full (app/CMakeLists.txt).
+#ifndef VELTROMA_DATADIR_FROM_BINDIR
+#define VELTROMA_DATADIR_FROM_BINDIR "../share/veltroma"
+#endif
+#ifndef VELTROMA_DATADIR_FULL
+#define VELTROMA_DATADIR_FULL ""
+#endif
+
+std::string findAssetsDir() {
+    if (const char* env = std::getenv(kAssetsVariable); env && *env) return env;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path dir = ec ? fs::path() : exe.parent_path();
+    std::vector<fs::path> candidates;
+    if (!dir.empty()) {
+        candidates = {dir / VELTROMA_DATADIR_FROM_BINDIR, dir / ".." / "assets" / "out", dir / "assets" / "out"};
+    }
+    if (*VELTROMA_DATADIR_FULL) candidates.push_back(VELTROMA_DATADIR_FULL);
+    for (const fs::path& candidate : candidates) {
+        if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
+    }
+    return "";
+}
+
 bool writeDrawListPng(const engine::DrawList& list, const std::string& path) { return engine::renderToPng(list, path); }
 
 // ---------------------------------------------------------------------------------------------

@@ -712,8 +712,8 @@ class Executable : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(exePath())) GTEST_SKIP() << "veltroma is not built: " << exePath();
-        char pattern[] = "/tmp/veltroma-replay-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "veltroma-replay-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override {
