@@ -97,7 +97,7 @@ engine::Scene* countingScene(GameInput& in) {
     engine::Scene* scene = engine::Scene::create();
     engine::Layer* layer = engine::Layer::create();
     scene->addChild(layer);
-    auto& dispatcher = engine::Stage::shared().dispatcher();
+    auto& dispatcher = engine::stage().dispatcher();
     auto* touches = engine::EventListenerTouchAllAtOnce::create();
     touches->onTouchesBegan = [&in](const std::vector<engine::Touch*>& t, engine::Event*) {
         in.touches += static_cast<int>(t.size());
@@ -140,8 +140,7 @@ protected:
             scene = engine::Scene::create();
             scene->addChild(engine::Layer::create());
         }
-        h.session().prepareFirstScene();
-        h.session().runFirstScene(scene);
+        h.session().launch([scene] { return scene; });
         h.frames(1);
     }
 
@@ -156,8 +155,8 @@ protected:
     }
 
     void pressKey(engine::KeyCode k) {
-        engine::Stage::shared().queueKey(k, true);
-        engine::Stage::shared().queueKey(k, false);
+        engine::stage().input().queueKey(k, true);
+        engine::stage().input().queueKey(k, false);
         h.frames(1);
     }
 
@@ -256,7 +255,7 @@ TEST_F(DesktopHostTest, InterstitialIsNeverShownSoThePromptComes) {
     bridge()->loadPlugins();
     bridge()->showFullAd();
     EXPECT_EQ(desktop_host::openDialog(), "rating");
-    EXPECT_EQ(CallLog::shared().count("rating", "show"), 1u);
+    EXPECT_EQ(callLog().count("rating", "show"), 1u);
 }
 
 struct PromptAnswer {
@@ -288,7 +287,7 @@ TEST_P(PromptAnswerTest, AnswerReachesTheBridge) {
     }
     EXPECT_EQ(h.store().getInt(kIsReviewCancle), a.state);
     std::vector<std::string> screens;
-    for (const auto& c : CallLog::shared().calls())
+    for (const auto& c : callLog().calls())
         if (c.to == "analytics" && c.op == "logScreen") screens.push_back(c.args.at(0).get<std::string>());
     EXPECT_EQ(screens, (std::vector<std::string>{"Glimmerdell_Android_showReviewPopUp", a.screen}));
     EXPECT_EQ(desktop_host::openDialog(), "");
@@ -348,7 +347,7 @@ TEST_P(StarThenGateTest, TheStarCountsOnlyOnceAGrownUpHasPassedTheGate) {
     EXPECT_EQ(desktop_host::openDialog(), "");
     EXPECT_EQ(h.store().getInt(kIsReviewCancle), a.state);
     std::vector<std::string> screens;
-    for (const auto& c : CallLog::shared().calls())
+    for (const auto& c : callLog().calls())
         if (c.to == "analytics" && c.op == "logScreen") screens.push_back(c.args.at(0).get<std::string>());
     EXPECT_EQ(screens, (std::vector<std::string>{"Glimmerdell_Android_showReviewPopUp", a.screen}));
     EXPECT_EQ(h.urls().opened, a.opened ? std::vector<std::string>{Host::links().rate} : std::vector<std::string>{});
@@ -387,7 +386,7 @@ TEST_F(DesktopHostTest, RateOpensTheStorePageOnceTheGateIsPassed) {
 TEST_F(DesktopHostTest, GateStandsInFrontOfEveryUrl) {
     install();
     start();
-    engine::Platform::shared().openUrl("https://example.org/apps");
+    engine::platform().openUrl("https://example.org/apps");
     h.frames(1);
     EXPECT_EQ(desktop_host::openDialog(), "gate");
     EXPECT_TRUE(h.urls().opened.empty());
@@ -402,7 +401,7 @@ TEST_F(DesktopHostTest, GateStandsInFrontOfEveryUrl) {
     EXPECT_EQ(desktop_host::openDialog(), "");
     EXPECT_TRUE(h.urls().opened.empty());
 
-    engine::Platform::shared().openUrl("https://example.org/apps");
+    engine::platform().openUrl("https://example.org/apps");
     h.frames(1);
     answerGate();
     EXPECT_EQ(h.urls().opened, std::vector<std::string>{"https://example.org/apps"});
@@ -412,7 +411,7 @@ TEST_F(DesktopHostTest, GateCanBeLeftWithoutOpeningAnything) {
     install();
     start();
     for (const char* way : {"close", "outside", "back"}) {
-        engine::Platform::shared().openUrl("https://example.org/apps");
+        engine::platform().openUrl("https://example.org/apps");
         h.frames(1);
         ASSERT_EQ(desktop_host::openDialog(), "gate") << way;
         const std::string w = way;
@@ -518,7 +517,7 @@ TEST_F(DesktopHostTest, ExitYesFlushesTheStoreAndQuits) {
     EXPECT_EQ(overlay()->waitingDialogs(), 0u);
     tapButton("yes");
     EXPECT_EQ(quits, 1);
-    engine::Store::shared().open(h.dataDir());
+    engine::store().open(h.dataDir());
     EXPECT_EQ(h.store().getInt("unsaved"), 5);
 }
 
@@ -556,7 +555,7 @@ TEST_F(DesktopHostTest, ShareSavesACopyShowsItAndReportsDoneAfterTwoSeconds) {
     bridge()->showLoadingBar();
     EXPECT_TRUE(desktop_host::spinnerShown());
     const std::string capture = writeCapture();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     bridge()->openShareSheet(capture);
 
     const std::string expected = (fs::path(options.picturesDir) / pictureName(now)).string();
@@ -569,9 +568,9 @@ TEST_F(DesktopHostTest, ShareSavesACopyShowsItAndReportsDoneAfterTwoSeconds) {
     EXPECT_EQ(thumb->getFile(), expected);
 
     h.wait(1.9);
-    EXPECT_TRUE(isShareRunning);
+    EXPECT_TRUE(globals().isShareRunning);
     h.wait(0.2);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     EXPECT_EQ(desktop_host::openDialog(), "");
 }
 
@@ -599,31 +598,31 @@ TEST_F(DesktopHostTest, FailedCopySaysSoAndStillReportsDone) {
     install();
     start();
     bridge()->showLoadingBar();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     bridge()->openShareSheet(writeCapture());
     EXPECT_EQ(desktop_host::openDialog(), "failed");
     EXPECT_FALSE(desktop_host::spinnerShown());
     EXPECT_EQ(desktop_host::lastSavedPicture(), "");
     h.wait(2.1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
 
     // A picture that is not there: the same.
-    isShareRunning = true;
+    globals().isShareRunning = true;
     bridge()->openShareSheet((fs::path(h.dataDir()) / "nothing.png").string());
     EXPECT_EQ(desktop_host::openDialog(), "failed");
     h.wait(2.1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
 }
 
 TEST_F(DesktopHostTest, TappingTheSavedCardEndsItAtOnce) {
     install();
     start();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     bridge()->openShareSheet(writeCapture());
     h.wait(0.3);
     h.tap(384, 150);
     h.frames(1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     EXPECT_EQ(desktop_host::openDialog(), "");
 }
 
@@ -640,7 +639,6 @@ TEST_F(DesktopHostTest, SpinnerGivesUpWhenNoShareFollows) {
 // The whole path from the settings panel's share button: the engine captures the play area, the
 // bridge opens the share sheet, the host saves a copy and reports the share done.
 TEST_F(DesktopHostTest, ShareFromTheSettingsPanel) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     install(true);
     h.start<PlayArea_1>();
     bridge()->loadPlugins();
@@ -651,9 +649,9 @@ TEST_F(DesktopHostTest, ShareFromTheSettingsPanel) {
     h.frames(2);
     const std::string saved = desktop_host::lastSavedPicture();
     ASSERT_FALSE(saved.empty());
-    EXPECT_TRUE(isShareRunning);
+    EXPECT_TRUE(globals().isShareRunning);
     h.wait(2.1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     int w = 0, ht = 0;
     ASSERT_TRUE(engine::ImageCache::readPngSize(saved, w, ht));
     EXPECT_EQ(w, 768);
@@ -668,7 +666,6 @@ bool sdlNear(engine::Color4B a, engine::Color4B b, int tolerance) {
 // localised user-dirs.dirs) and shows the picture small: the share made from the settings panel,
 // checked on the pixels of the frame the window would show.
 TEST_F(DesktopHostTest, SavedCardShowsThePictureAndTheLocalisedFolderItWentTo) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     const fs::path home = fs::path(pictures.path()) / "home";
     fs::create_directories(home / ".config");
     std::ofstream(home / ".config" / "user-dirs.dirs")
@@ -711,7 +708,7 @@ TEST_F(DesktopHostTest, SavedCardShowsThePictureAndTheLocalisedFolderItWentTo) {
 
     engine::SoftwareFrame frame;
     ASSERT_TRUE(frame.ok());
-    frame.render(engine::Stage::shared().drawList());
+    frame.render(engine::stage().drawList());
     // The folder's name: ink of the card's text colour on the line, as wide as the line is laid out.
     const engine::Vec2 at = line->getPosition();
     int ink = 0, left = 768, right = -1;
@@ -733,7 +730,7 @@ TEST_F(DesktopHostTest, SavedCardShowsThePictureAndTheLocalisedFolderItWentTo) {
     ASSERT_EQ(thumb->getFile(), saved);
     engine::DrawList only;
     engine::DrawCommand c;
-    c.image = engine::ImageCache::shared().get(saved);
+    c.image = engine::images().get(saved);
     ASSERT_TRUE(c.image && c.image->valid());
     c.source = engine::Rect(0, 0, 768, 1024);
     only.add(c);
@@ -756,7 +753,6 @@ TEST_F(DesktopHostTest, SavedCardShowsThePictureAndTheLocalisedFolderItWentTo) {
 // nothing in the pictures folder; the card says the picture could not be saved, the panel comes
 // back and the next share can run.
 TEST_F(DesktopHostTest, ShareOnAFullDiskSaysItCouldNotSave) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     install();
     h.start<PlayArea_1>();
     bridge()->loadPlugins();
@@ -772,7 +768,7 @@ TEST_F(DesktopHostTest, ShareOnAFullDiskSaysItCouldNotSave) {
     EXPECT_EQ(desktop_host::openDialog(), "failed");
     EXPECT_FALSE(desktop_host::spinnerShown());
     EXPECT_EQ(h.calls().count("host", "sharePhoto"), 0u);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     EXPECT_TRUE(desktop_host::lastSavedPicture().empty());
     EXPECT_FALSE(fs::exists(fs::path(h.dataDir()) / "Saved_Image.png")) << "a cut-short picture is left behind";
     EXPECT_FALSE(fs::exists(options.picturesDir) && !fs::is_empty(options.picturesDir));
@@ -798,7 +794,7 @@ TEST_F(DesktopHostTest, SharesLeaveNothingBehindInTheWindow) {
     engine::SoftwareFrame window;   // stands for the window: draws what the stage shows
     bool drawing = false;   // every frame from the tap until the card is up (the spinner lasts a frame)
     h.session().setFrameObserver([&] {
-        if (drawing) window.render(engine::Stage::shared().drawList());
+        if (drawing) window.render(engine::stage().drawList());
     });
     h.wait(1.5);
     ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
@@ -817,15 +813,15 @@ TEST_F(DesktopHostTest, SharesLeaveNothingBehindInTheWindow) {
         lastPicture = desktop_host::lastSavedPicture();
         h.wait(2.0);   // the card goes, the share is done
         ASSERT_EQ(desktop_host::openDialog(), "");
-        ASSERT_FALSE(isShareRunning);
-        window.render(engine::Stage::shared().drawList());
+        ASSERT_FALSE(globals().isShareRunning);
+        window.render(engine::stage().drawList());
         if (share == 1) {
             texturesAfterFirst = window.renderer()->textureCount();
-            imagesAfterFirst = engine::ImageCache::shared().count();
+            imagesAfterFirst = engine::images().count();
         }
     }
     EXPECT_EQ(window.renderer()->textureCount(), texturesAfterFirst);
-    EXPECT_EQ(engine::ImageCache::shared().count(), imagesAfterFirst);
+    EXPECT_EQ(engine::images().count(), imagesAfterFirst);
     h.session().setFrameObserver(nullptr);
 }
 #endif
@@ -849,7 +845,7 @@ private:
 // The shared picture is the game's: the banner, spinner and dialogs are not in it.
 TEST_F(DesktopHostTest, CapturesLeaveTheHostOut) {
     std::vector<std::string> captured;
-    engine::Platform::shared().setFrameCapturer(std::make_unique<RecordingCapturer>(captured));
+    engine::platform().setFrameCapturer(std::make_unique<RecordingCapturer>(captured));
     install(true);
     h.start<PlayArea_1>();
     bridge()->loadPlugins();
@@ -864,7 +860,7 @@ TEST_F(DesktopHostTest, CapturesLeaveTheHostOut) {
     for (const std::string& image : captured) EXPECT_NE(image.rfind("host_", 0), 0u) << image;
     // The window still shows the host's pictures.
     bool bannerDrawn = false;
-    for (const auto& c : engine::Stage::shared().drawList().commands())
+    for (const auto& c : engine::stage().drawList().commands())
         if (c.image && c.image->file == "host_banner.png") bannerDrawn = true;
     EXPECT_TRUE(bannerDrawn);
     EXPECT_EQ(desktop_host::openDialog(), "saved");
@@ -914,7 +910,6 @@ TEST_F(DesktopHostTest, AnalyticsWritesOneLinePerCallAndSendsNothing) {
 // The share event names the picture as the game passes it, a path with the user's folders in it:
 // the file keeps only the name within the data folder.
 TEST_F(DesktopHostTest, TheShareEventNamesThePictureWithoutTheUsersFolders) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     install();
     h.start<PlayArea_1>();
     bridge()->loadPlugins();
@@ -977,11 +972,12 @@ TEST(Analytics, TheFileStaysBounded) {
 }
 
 TEST(Analytics, UnwritableFolderIsHarmless) {
+    engine::Context context(engine::ContextDef{});   // the log it warns into
     TempDir dir;
     const std::string blocked = (fs::path(dir.path()) / "file").string();
     { std::ofstream(blocked) << "x"; }
-    engine::Log::instance().setQuiet(true);
-    const std::size_t warnings = engine::Log::instance().warningCount();
+    engine::logger().setQuiet(true);
+    const std::size_t warnings = engine::logger().warningCount();
     {
         JsonlAnalytics a((fs::path(blocked) / "data").string());
         a.init(nullptr);
@@ -989,11 +985,12 @@ TEST(Analytics, UnwritableFolderIsHarmless) {
         a.dispatchHits();
         a.logEvent("a", "b", "c", 1);
     }
-    EXPECT_EQ(engine::Log::instance().warningCount(), warnings + 1);
-    engine::Log::instance().setQuiet(false);
+    EXPECT_EQ(engine::logger().warningCount(), warnings + 1);
+    engine::logger().setQuiet(false);
 }
 
 TEST(Analytics, EventsWithOddTextStayOneLine) {
+    engine::Context context(engine::ContextDef{});
     TempDir dir;
     {
         JsonlAnalytics a(dir.path());
@@ -1055,7 +1052,7 @@ TEST(SharedPictures, FolderFromXdgPicturesDirElseHome) {
 // The analytics file is the game's state, not the player's data: $XDG_STATE_HOME/veltroma, else
 // ~/.local/state/veltroma; never the store's folder.
 TEST(Analytics, FileInTheStateFolder) {
-    engine::Store::shared().reset();
+    engine::Context context(engine::ContextDef{});   // a store that is not opened
     {
         EnvVar x("XDG_STATE_HOME", "/srv/state");
         EXPECT_EQ(JsonlAnalytics().filePath(), "/srv/state/veltroma/analytics.jsonl");
