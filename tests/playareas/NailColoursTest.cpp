@@ -101,7 +101,7 @@ struct Sample {
 
 Sample swatchBody(const std::string& file) {
     Sample s;
-    const std::string path = engine::ImageCache::shared().resolve(file);
+    const std::string path = engine::images().resolve(file);
     SDL_Surface* loaded = path.empty() ? nullptr : IMG_Load(path.c_str());
     if (!loaded) return s;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
