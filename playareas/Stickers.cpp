@@ -2,7 +2,7 @@
 //
 //   listener     NodeTouchListener: one-by-one, told its node, cloned per sticker and per button
 //   adding       addStiker: random spot on the nail from the shared generator, scale s, z-order 100,
-//                tag = number
+//                tag = number, a glow behind it that shows while it is picked
 //   sticker      began: inside its own rectangle (follows its turn and size) and in front of every
 //                other sticker there, picked, to the front, panel in; moved: the drag table with its
 //                clamps; ended: nothing
@@ -27,6 +27,11 @@ constexpr const char* kTapSound = "tap button.mp3";
 constexpr const char* kDeleteSound = "tap_delete.mp3";
 constexpr const char* kOtherSound = "tap_other.mp3";
 constexpr int kStickerZ = 100;
+constexpr const char* kGlowImage = "sticker_glow.png";
+constexpr const char* kGlowName = "picked_glow";
+// The glow reaches this far beyond the sticker's own picture (its size times this), and breathes.
+constexpr float kGlowReach = 1.3f;
+constexpr float kGlowBreath = 1.08f;
 
 float times(double f, float s) { return static_cast<float>(f * static_cast<double>(s)); }
 
@@ -82,6 +87,17 @@ void PlayArea_4::addStiker(int n) {
     sticker->setScale(designScale());
     addChild(sticker, kStickerZ, sticker_count);
     sticker_nodes_.push_back(sticker);
+
+    // A child of the sticker, drawn behind it: it goes wherever the sticker goes, turns and grows
+    // with it, and leaves with it when it is deleted.
+    Sprite* glow = Sprite::create(kGlowImage);
+    glow->setName(kGlowName);
+    const Size size = sticker->getContentSize();
+    glow->setPosition(size.width / 2, size.height / 2);
+    const float glowSize = glow->getContentSize().width;
+    glow->setScale(glowSize > 0 ? kGlowReach * std::max(size.width, size.height) / glowSize : 0.0f);
+    glow->setVisible(false);
+    sticker->addChild(glow, -1);
     engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(sticker_listener->clone(), sticker);
 }
 
@@ -98,6 +114,31 @@ Vec2 PlayArea_4::newStickerSpot() const {
     const float y0 = std::max(lo.y, box.minY()), y1 = std::min(hi.y, box.maxY());
     if (!(x0 < x1 && y0 < y1)) return designPos(static_cast<float>(x), static_cast<float>(y));   // no nail drawn
     return {x0 + static_cast<float>(x - 200) * (x1 - x0) / 368, y0 + static_cast<float>(y - 400) * (y1 - y0) / 400};
+}
+
+Sprite* PlayArea_4::glowOf(const Sprite* sticker) {
+    for (Node* child : sticker->getChildren())
+        if (child->getName() == kGlowName) return static_cast<Sprite*>(child);
+    return nullptr;
+}
+
+void PlayArea_4::showPickedGlow() {
+    for (Sprite* sticker : sticker_nodes_) {
+        Sprite* glow = glowOf(sticker);
+        if (!glow) continue;
+        const bool picked = !finished_ && selected_sticker != 0 && sticker->getTag() == selected_sticker;
+        if (picked == glow->isVisible()) continue;
+        glow->stopAllActions();
+        if (picked) {
+            const float k = glow->getScale();
+            glow->runAction(RepeatForever::create(
+                Sequence::create({ScaleTo::create(0.6f, k * kGlowBreath), ScaleTo::create(0.6f, k)})));
+        } else if (const float w = glow->getContentSize().width; w > 0) {
+            const Size size = sticker->getContentSize();
+            glow->setScale(kGlowReach * std::max(size.width, size.height) / w);
+        }
+        glow->setVisible(picked);
+    }
 }
 
 Sprite* PlayArea_4::pickedSticker() const {
@@ -145,6 +186,7 @@ bool PlayArea_4::stickerBegan(Node* node, Touch* touch) {
 
     playSound(kTapSound);
     selected_sticker = sticker->getTag();
+    showPickedGlow();
     reorderChild(sticker, kStickerZ);   // in front of the other stickers
     sticker_preview->setTexture(sticker->getFile());
 
@@ -258,6 +300,7 @@ bool PlayArea_4::panelButtonBegan(Node* button, Touch* touch) {
             }
             sticker_count -= 1;
             selected_sticker = 0;
+            showPickedGlow();
             sticker_panel->runAction(MoveTo::create(0.1f, designPos(-150, 512)));
             break;
         }

@@ -339,6 +339,27 @@ def tile_card(s, color):
              opacity=0.8, stroke_dasharray="2 9", stroke_linecap="round"))
 
 
+# ---- the finished nail's frame on a hand card, and the picked sticker's glow -------------------------
+
+def nail_frame(s):
+    """A little framed picture for the card's corner: cream frame, rose outline, a soft light inside for the
+    nail drawn over it, a tiny heart on top."""
+    w, h = s.w, s.h
+    d = rrect(5, 6, w - 10, h - 14, 16)
+    s.add(blob(s, d, S.PINK, sw=3.0, fill=s.linear([(0, "#FFFFFF"), (1, S.CREAM)]),
+               shadow=s.shadow(dy=3, blur=2.5, opacity=0.18)))
+    inner = s.radial([(0, "#FFFFFF"), (0.7, lighten(S.LILAC, 0.82)), (1, lighten(S.LILAC, 0.62))], 0.5, 0.45, 0.65)
+    s.add(el("path", d=rrect(12, 13, w - 24, h - 28, 11), fill=inner, stroke=lighten(S.PINK, 0.35), stroke_width=1.5))
+    s.add(el("path", d=heart(w / 2, 9, 14), fill=s.lit(S.ROSE), stroke=outline(S.ROSE), stroke_width=1.5))
+
+
+def picked_glow(s):
+    """White at the heart, warm gold, then pink, fading out: drawn behind a picked sticker, 1.3 times its size."""
+    g = s.radial([(0, "#FFFFFF", 0.95), (0.5, "#FFF4B8", 0.85), (0.75, "#FFC8E6", 0.55), (1, "#FFC8E6", 0)],
+                 0.5, 0.5, 0.5)
+    s.add(el("circle", cx=s.w / 2, cy=s.h / 2, r=s.w / 2, fill=g))
+
+
 ITEMS = [
     (r"Default1\.png", lambda s: splash(s)),
     (r"main_background\.png", lambda s: main_background(s)),
@@ -367,6 +388,8 @@ ITEMS = [
     (r"Sticker_Rotation_Right\.png", lambda s: pill_button(s, S.SKY, "rot_right")),
     (r"Sticker_Plus\.png", lambda s: pill_button(s, "#7FD6A4", "plus", 26)),
     (r"Sticker_Minus\.png", lambda s: pill_button(s, S.LEMON, "minus", 26, down=PILL_DOWN)),
+    (r"LevelScreen_frame\.png", lambda s: nail_frame(s)),
+    (r"sticker_glow\.png", lambda s: picked_glow(s)),
 ]
 
 
