@@ -48,6 +48,8 @@ struct NailDesign {
 class NailGallery {
 public:
     static constexpr const char* kFileName = "nails.dat";
+    // Hands 1..4, colours 0..20, textures 1..8.
+    static constexpr int kHands = 4, kColors = 20, kTextures = 8;
     // A nail keeps at most this many stickers (the ones in front); larger files are damaged.
     static constexpr std::size_t kMaxStickers = 200;
     static constexpr std::size_t kMaxFileSize = 128 * 1024;
@@ -76,6 +78,9 @@ public:
     static bool parse(const std::string& text, std::vector<NailDesign>& out);
     // The image of item n of a category, "main_item_%d_%d.png".
     static std::string stickerImage(int category, int item);
+    // A sticker the file can hold: one of the game's sticker images, a place within reach, a finite
+    // turn within one whole turn, a size a sticker can have.
+    static bool validSticker(const PlacedSticker& s);
 
 private:
     std::string dir_;
