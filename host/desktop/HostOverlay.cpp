@@ -102,16 +102,13 @@ std::string GateQuestion::answer() const {
 // ---------------------------------------------------------------- building
 
 HostOverlay* HostOverlay::create(Callbacks callbacks, bool bannerAllowed) {
-    auto* o = new (std::nothrow) HostOverlay();
-    if (!o) return nullptr;
-    o->cb_ = std::move(callbacks);
-    o->bannerAllowed_ = bannerAllowed;
-    if (!o->init()) {
-        delete o;
-        return nullptr;
-    }
-    o->autorelease();
-    return o;
+    return engine::makeAutoreleasedWith<HostOverlay>(&HostOverlay::initWith, std::move(callbacks), bannerAllowed);
+}
+
+bool HostOverlay::initWith(Callbacks callbacks, bool bannerAllowed) {
+    cb_ = std::move(callbacks);
+    bannerAllowed_ = bannerAllowed;
+    return init();
 }
 
 bool HostOverlay::init() {

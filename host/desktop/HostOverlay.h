@@ -105,6 +105,7 @@ public:
     engine::Vec2 buttonCentre(const std::string& name) const;
 
 private:
+    bool initWith(Callbacks callbacks, bool bannerAllowed);
     struct Button {
         std::string name;
         engine::Sprite* sprite = nullptr;   // owned by the tree

@@ -33,26 +33,7 @@
 #include "playareas/PlayArea_3.h"
 #include "playareas/PlayArea_4.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELTROMA_RELIAB_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELTROMA_RELIAB_LSAN 1
-#endif
-#endif
-#ifdef VELTROMA_RELIAB_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace reliability_test {
-
-using engine::Node;
-using engine::Scene;
-using engine::Stage;
-using engine::TouchPhase;
-using engine::Vec2;
-using K = ReplayCommand::Kind;
-
 
 namespace {
 

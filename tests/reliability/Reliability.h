@@ -30,6 +30,14 @@ class Scene;
 
 namespace reliability_test {
 
+// Names the tools and their tests use throughout.
+using engine::Node;
+using engine::Scene;
+using engine::Stage;
+using engine::TouchPhase;
+using engine::Vec2;
+using K = ReplayCommand::Kind;
+
 // VELTROMA_LONG_TESTS=1 asks for the full forms of the long tests.
 bool longTests();
 

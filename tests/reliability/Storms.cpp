@@ -46,14 +46,6 @@
 
 namespace reliability_test {
 
-using engine::Node;
-using engine::Scene;
-using engine::Stage;
-using engine::TouchPhase;
-using engine::Vec2;
-using K = ReplayCommand::Kind;
-
-
 namespace {
 
 void writeAll(int fd, const std::string& text) {
