@@ -16,6 +16,7 @@
 #include "HostOverlay.h"
 #include "SharedPictures.h"
 #include "StandIns.h"
+#include "TextLine.h"
 #include "UserDirs.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct HostState {
     bool bannerLoaded = false;         // the bridge asked for the banner
     bool bannerWanted = false;         // --banner, toggled by B
     bool quitRequested = false;
+    std::unique_ptr<GlyphSheet> glyphs;   // loaded when a line of text is first shown
 };
 
 class DesktopHostActivity;
@@ -115,6 +117,18 @@ HostState* hostState() {
     DesktopHostActivity* a = active();
     return a ? &a->state : nullptr;
 }
+
+}  // namespace
+
+const GlyphSheet& desktopGlyphs() {
+    static const GlyphSheet none;   // no desktop host: no text
+    HostState* s = hostState();
+    if (!s) return none;
+    if (!s->glyphs) s->glyphs = GlyphSheet::fromAssets();
+    return *s->glyphs;
+}
+
+namespace {
 
 void quitAfterExitYes() {
     engine::store().flush();
