@@ -4,14 +4,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "core/HostActivity.h"
+#include "core/Language.h"
 #include "core/Plugins.h"
+#include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
+#include "host/desktop/DesktopLocale.h"
 #include "host/desktop/HostOverlay.h"
 #include "host/desktop/SharedPictures.h"
 #include "host/desktop/StandIns.h"
@@ -22,6 +27,7 @@ namespace {
 struct HostState {
     DesktopHostOptions options;
     std::string picturesDir;
+    std::string language = language::kSource;
     std::string lastSaved;
     engine::RefPtr<HostOverlay> overlay;
     DesktopRating* rating = nullptr;   // owned by RatingPlugin
@@ -37,6 +43,14 @@ HostState& state() {
 }
 
 HostOverlay* overlayNode() { return state().overlay.get(); }
+
+// The languages the asset folder has the words in (its list file; English alone without it).
+std::vector<std::string> shippedLanguages() {
+    const std::string path = engine::ImageCache::shared().resolve(language::kListFile);
+    if (path.empty()) return language::parseList("");
+    std::ifstream in(path, std::ios::binary);
+    return language::parseList(std::string(std::istreambuf_iterator<char>(in), {}));
+}
 
 void showBanner(bool on) {
     HostOverlay* o = overlayNode();
@@ -175,7 +189,11 @@ void installDesktopHost(const DesktopHostOptions& options) {
 
     engine::Stage& stage = engine::Stage::shared();
     if (s.overlay && stage.getOverlay() == s.overlay.get()) stage.setOverlay(nullptr);
-    s.overlay = HostOverlay::create(overlayCallbacks(), options.banner);
+    const std::vector<std::string> wanted = options.language.empty() ? localeLanguages()
+                                                                     : std::vector<std::string>{options.language};
+    s.language = language::chooseLanguage(wanted, shippedLanguages());
+    ENGINE_INFO("host: the dialogs' words in %s", s.language.c_str());
+    s.overlay = HostOverlay::create(overlayCallbacks(), options.banner, s.language);
     stage.setOverlay(s.overlay.get());
 
     Host::install(std::make_unique<DesktopHostActivity>());
@@ -219,6 +237,8 @@ std::string savedFolderWords() { return describeFolder(state().picturesDir, home
 bool quitRequested() { return state().quitRequested; }
 
 std::string lastSavedPicture() { return state().lastSaved; }
+
+std::string language() { return state().language; }
 
 std::string gateAnswer() {
     HostOverlay* o = overlayNode();
