@@ -4,15 +4,15 @@
 //   veltroma --headless --replay FILE          runs a replay script on the headless stage
 //   veltroma --headless --demo [--out DIR]     plays the built-in demo (a picture of every scene)
 //
-// See --help and docs/replay.md.
+// See --help, the manual page (packaging/veltroma.6.in) and docs/replay.md.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +27,8 @@
 #include "core/GameApplication.h"
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Audio.h"
+#include "engine/core/FileWrite.h"
+#include "engine/core/FolderLock.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -62,9 +64,16 @@ const char* kUsage =
     "                     with a backdrop around it)\n"
     "  --banner           the desktop host shows its banner strip (B toggles it)\n"
     "  --state-file FILE  in a window: write the state dump (docs/replay.md) to FILE on SIGUSR1\n"
+    "  --version          the version and the licences\n"
     "  --help             this text\n"
     "\n"
+    "An option's value may also follow it after '=', as in --out=DIR.\n"
     "Exit status: 0 done, 1 a run-time failure, 2 a bad option or a bad script line.\n";
+
+const char* kVersion =
+    "veltroma " VELTROMA_VERSION "\n"
+    "Copyright 2026 The Veltroma developers\n"
+    "The code is under the MIT licence; the art and sounds are under CC BY 4.0.\n";
 
 struct Options {
     bool headless = false;
@@ -83,18 +92,40 @@ struct Options {
 
 // 0 to go on, otherwise the exit status + 1 (so that --help can end with 0).
 int parseArgs(int argc, char** argv, Options& o) {
+    // "--opt=value" is "--opt value"; `inlineValue` holds the part after '=' of the current option.
+    std::optional<std::string> inlineValue;
     auto needValue = [&](int& i, const char* name, std::string& into) {
-        if (i + 1 >= argc) {
+        if (inlineValue) {
+            into = *inlineValue;
+            inlineValue.reset();
+        } else if (i + 1 < argc) {
+            into = argv[++i];
+        } else {
+            into.clear();
+        }
+        if (into.empty()) {
             std::cerr << "veltroma: " << name << " needs a value\n" << kUsage;
             return false;
         }
-        into = argv[++i];
         return true;
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
+        inlineValue.reset();
+        if (a.rfind("--", 0) == 0) {
+            if (auto eq = a.find('='); eq != std::string::npos) {
+                inlineValue = a.substr(eq + 1);
+                a.resize(eq);
+            }
+        }
+        auto noValue = [&] {
+            if (!inlineValue) return true;
+            std::cerr << "veltroma: " << a << " takes no value\n" << kUsage;
+            return false;
+        };
+        if (a == "--help" || a == "-h" || a == "--version") {
+            if (!noValue()) return 3;
+            std::cout << (a == "--version" ? kVersion : kUsage);
             return 1;
         } else if (a == "--headless") {
             o.headless = true;
@@ -129,9 +160,10 @@ int parseArgs(int argc, char** argv, Options& o) {
             o.seed = n;
             o.seedGiven = true;
         } else {
-            std::cerr << "veltroma: unknown option '" << a << "'\n" << kUsage;
+            std::cerr << "veltroma: unknown option '" << argv[i] << "'\n" << kUsage;
             return 3;
         }
+        if (!noValue()) return 3;   // a flag given as --flag=value
     }
     if (o.demo && !o.replay.empty()) {
         std::cerr << "veltroma: --demo and --replay cannot be used together\n";
@@ -154,6 +186,17 @@ void printFirstFrame() {
     std::printf("first-frame-ns %lld decoded-bytes %llu\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec,
                 engine::decodedImageBytes());
     std::fflush(stdout);
+}
+
+// One game at a time on a data folder: two would write over each other's settings.
+constexpr const char* kDataFolderLock = "veltroma.lock";
+
+// Takes the data folder for this run; false (and the reason said) when another game has it.
+bool lockDataFolder(engine::FolderLock& lock, const std::string& dataDir) {
+    if (lock.acquire(dataDir, kDataFolderLock) != engine::FolderLock::Result::Busy) return true;
+    std::cerr << "veltroma: the game is already running (its data folder " << dataDir
+              << " is in use); close it before starting another\n";
+    return false;
 }
 
 // The native entry point's one line, written before the application object is made.
@@ -187,9 +230,11 @@ int runHeadless(const Options& o) {
         }
     }
 
+    engine::FolderLock lock;   // a run in a fresh temporary folder needs none
+    if (!o.dataDir.empty() && !lockDataFolder(lock, o.dataDir)) return 1;
     SessionOptions so;
     so.dataDir = o.dataDir;
-    so.assetsDir = engine::findAssetsDir();
+    so.assetsDir = findAssetsDir();
     so.seed = o.seed;
     so.verbose = o.verbose;
     if (so.assetsDir.empty()) std::cerr << "veltroma: warning: no assets folder found; images are empty\n";
@@ -223,13 +268,9 @@ volatile std::sig_atomic_t stateDumpAsked = 0;
 // The dump goes to FILE.tmp first and is then renamed, so a reader never sees half a file.
 void writeStateFile(const std::string& path) {
     const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << dumpStateText() << "\n";
-        if (!out) {
-            std::cerr << "veltroma: cannot write the state dump to '" << tmp << "'\n";
-            return;
-        }
+    if (std::string why; !engine::writeWholeFile(tmp, dumpStateText() + "\n", &why)) {
+        std::cerr << "veltroma: cannot write the state dump to '" << tmp << "': " << why << "\n";
+        return;
     }
     std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
@@ -262,13 +303,15 @@ bool assetsUsable(const std::string& assets) {
 }
 
 int runWindowed(const Options& o) {
-    std::string assets = engine::findAssetsDir();
+    const std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir() : o.dataDir;
+    engine::FolderLock lock;
+    if (!lockDataFolder(lock, dataDir)) return 1;   // before anything is brought up
+    std::string assets = findAssetsDir();
     if (!assetsUsable(assets)) return 1;
     auto& log = engine::Log::instance();
     log.setVerbose(o.verbose);
     engine::ImageCache::shared().setSearchPaths({assets});
     engine::AudioEngine::shared().setSearchPath(assets);
-    std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir() : o.dataDir;
     engine::Store::shared().open(dataDir);
     engine::Stage::shared().setWritablePath(dataDir);
     engine::Random::shared().seed(o.seedGiven ? o.seed : std::random_device{}());
@@ -283,6 +326,7 @@ int runWindowed(const Options& o) {
 #if VELTROMA_HAVE_DESKTOP_HOST
     DesktopHostOptions host;
     host.banner = o.banner;
+    host.analyticsDir = o.dataDir;   // a run in a folder of its own keeps everything there
     installDesktopHost(host);
     Host::setLinks(desktopLinks(assets));
 #endif

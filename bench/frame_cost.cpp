@@ -227,7 +227,7 @@ constexpr double blockMs = 300;
 
 bool measure(const Moment& m, Window& w, int rounds, int block, const std::string& dumpDir, Result& out) {
     SessionOptions so;
-    so.assetsDir = engine::findAssetsDir();
+    so.assetsDir = findAssetsDir();
     so.quiet = true;
     so.durableStore = false;
     GameSession session(so);
@@ -295,7 +295,7 @@ bool measure(const Moment& m, Window& w, int rounds, int block, const std::strin
 // The demo drawn frame by frame in the window: peak resident memory of the process and frame times.
 int playthrough(Window& w) {
     SessionOptions so;
-    so.assetsDir = engine::findAssetsDir();
+    so.assetsDir = findAssetsDir();
     so.quiet = true;
     GameSession session(so);
     engine::SdlRenderer renderer(w.renderer, {float(kW), float(kH)});
@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (engine::findAssetsDir().empty()) {
+    if (findAssetsDir().empty()) {
         std::fprintf(stderr, "frame_cost: no assets folder (build veltroma_assets or set VELTROMA_ASSETS)\n");
         return 1;
     }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runner/GameSession.h"
 #include "core/GameApplication.h"
 #include "core/Globals.h"
 #include "engine/backend/sdl/Desktop.h"
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
         if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
         else if (a == "--warmup" && i + 1 < argc) warmup = std::atof(argv[++i]);
     }
-    std::string assets = engine::findAssetsDir();
+    std::string assets = findAssetsDir();
     if (assets.empty()) {
         std::fprintf(stderr, "idle_cpu: no assets folder (set VELTROMA_ASSETS)\n");
         return 1;

@@ -62,16 +62,21 @@ bool GameApplication::applicationDidFinishLaunching() {
     storeFloat(store_keys::kAdScaleRatio, 1.0f);
 
     if (!store.getBool(store_keys::kIsGameLaunchFirstTime)) {
-        storeBool(store_keys::kIsGameLaunchFirstTime, true);
-        storeBool(store_keys::kIsMusicOn, true);
-        storeBool(store_keys::kIsSoundOn, true);
-        storeInt(store_keys::kIsReviewCancle, 0);
+        // The defaults go to disk in one write, so a first launch cut short (a kill, a full disk)
+        // leaves all of them or none, and then the next launch is a first launch again.
+        store.setBool(store_keys::kIsMusicOn, true);
+        store.setBool(store_keys::kIsSoundOn, true);
+        store.setInt(store_keys::kIsReviewCancle, 0);
+        store.setBool(store_keys::kIsGameLaunchFirstTime, true);
+        store.flush();
     }
     if (store.getInt(store_keys::kIsReviewCancle) == 2) storeInt(store_keys::kIsReviewCancle, 0);
 
-    isMusicOn = store.getBool(store_keys::kIsMusicOn);
+    // A switch that was never written (a store left by an older first launch cut short between
+    // its writes) is on, as the first launch would have made it.
+    isMusicOn = store.getBool(store_keys::kIsMusicOn, true);
     setMusicStatus(isMusicOn ? 1.0f : 0.0f);
-    isSoundOn = store.getBool(store_keys::kIsSoundOn);
+    isSoundOn = store.getBool(store_keys::kIsSoundOn, true);
     setSoundStatus(isSoundOn ? 1.0f : 0.0f);
 
     installBannerSqueeze();

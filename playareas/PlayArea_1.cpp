@@ -2,7 +2,7 @@
 //
 //   build        frame, nail (stage 5), cut points, glow, tray, tools, spray, sparkle, clippings
 //   touch began  Next, else pick up the first free tool under the finger (order 1, 2, 3)
-//   touch moved  the held tool follows; clip / spray / rub while it is over its target
+//   touch moved  the held tool follows; clip (with a snip) / spray / rub while it is over its target
 //   touch ended  a held tool goes home unfinished, progress kept
 //   finished     sparkle, loop off, home flight that unlocks the next tool, touch lock
 #include "playareas/PlayArea_1.h"
@@ -26,6 +26,7 @@ constexpr const char* kTapSound = "tap button.mp3";
 constexpr const char* kSparkleSound = "particle_sparkle.mp3";
 constexpr const char* kSpraySound = "spray.mp3";
 constexpr const char* kRubSound = "soap rub.mp3";
+constexpr const char* kSnipSound = "snip.mp3";
 
 constexpr int kFreeTag = 1;       // a tool with this tag can be picked up
 constexpr int kDoneTag = 0;       // a finished tool
@@ -170,6 +171,7 @@ void PlayArea_1::cutNail(Sprite* tool) {
     nail->setTag(stage - 1);
     nail->setTexture(numberedFile("PL1_Nail_%d.png", stage - 1));
     clippings->resetSystem();
+    playOnce(kSnipSound);
     Animate* snip = snipAnimation();
     if (nailStage() == 1) {
         toolFinished(snip);

@@ -3,7 +3,8 @@
 //   build        frame, the four bars and the highlight, tray, side bar, pages, buttons and lists
 //   touch began  Next, else the page arrows
 //   touch ended  a colour tap on the shown list (short, inside it, no wipe running), else a texture
-//   colour       sound, Next reveal at the first colour, swatch press, sparkle, the 2 s wipe
+//   colour       sound, Next reveal at the first colour, swatch press, sparkle, the 2 s wipe and its
+//                brush sound
 //   wipe end     changeImage: the old bars take the new look
 #include "playareas/PlayArea_2.h"
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr PlayAreaStyle kStyle{.nailColors = true};
 constexpr const char* kTapSound = "tap button.mp3";
+// The brush going over the nail: it lasts as long as the wipe.
+constexpr const char* kFillSound = "brush_fill.mp3";
 constexpr const char* kNail = "PL2_Nail.png";
 // A touch that travelled this far or more is a scroll of the list, never a colour tap.
 constexpr float kTapTravel = 10;
@@ -148,6 +151,7 @@ void PlayArea_2::applyColor(int j) {
     old_color_bar->runAction(ProgressFromTo::create(kWipeSeconds, 100, 0));
     old_texture_bar->runAction(
         Sequence::create({ProgressFromTo::create(kWipeSeconds, 100, 0), callChangeImage(nullptr, textureFile)}));
+    playOnce(kFillSound);
 
     ENGINE_TRACE("P3_char_item_%d_%d.png", curr_texture + 1, c);
 }

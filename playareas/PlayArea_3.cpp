@@ -1,13 +1,16 @@
 // PlayArea_3.cpp - drying.
 //
 //   build        frame (Next at z-order 10, nail colours), painted nail, tray, dryer and button
-//   touch began  Next, else a press on the idle dryer button: a 6 s run, the Next reveal once
+//   touch began  Next, else a press on the idle dryer button: a 6 s run with its hum, the Next
+//                reveal once
+//   exit         the hum stops with the scene
 #include "playareas/PlayArea_3.h"
 
 #include "core/CommanBridge.h"
 #include "core/Globals.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
+#include "engine/core/Audio.h"
 #include "playareas/PlayArea_4.h"
 
 using namespace engine;
@@ -18,6 +21,7 @@ constexpr PlayAreaStyle kStyle{.nextButtonZ = 10, .nailColors = true};
 
 constexpr const char* kDryerOff = "PL3_nail_dryer_off.png";
 constexpr const char* kDryerOn = "PL3_nail_dryer_onn.png";
+constexpr const char* kHumSound = "dryer_hum.mp3";
 
 }  // namespace
 
@@ -49,7 +53,21 @@ void PlayArea_3::touchBeganAt(Vec2 p) {
     if (!dryer_button->getBoundingBox().containsPoint(p) || dryer_button->getNumberOfRunningActions() != 0) return;
 
     playOnce("tap button.mp3");
+    // The hum loops from the press until the dryer switches off (or the scene goes).
+    hum_sound = AudioEngine::shared().playEffect(kHumSound, true, 1.0f, 0.0f, 1.0f);
     dryer_button->runAction(Sequence::create({callChangeImage(dryer, kDryerOn), RotateTo::create(1.0f, 90.0f),
-                                              RotateTo::create(5.0f, 0.0f), callChangeImage(dryer, kDryerOff)}));
+                                              RotateTo::create(5.0f, 0.0f), callChangeImage(dryer, kDryerOff),
+                                              CallFunc::create([this] { stopHum(); })}));
     if (next_button->getNumberOfRunningActions() == 0) revealNextButton(6.0f);
+}
+
+void PlayArea_3::stopHum() {
+    if (hum_sound == 0) return;
+    AudioEngine::shared().stopEffect(hum_sound);
+    hum_sound = 0;
+}
+
+void PlayArea_3::onExit() {
+    stopHum();
+    PlayAreaFrame::onExit();
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "app/runner/StateDump.h"
@@ -16,6 +16,7 @@
 #include "core/SceneSkeleton.h"
 #include "engine/backend/headless/HeadlessDriver.h"
 #include "engine/core/Audio.h"
+#include "engine/core/FileWrite.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Log.h"
@@ -71,9 +72,7 @@ const unsigned char kTinyPng[] = {
 class StubCapturer : public engine::FrameCapturer {
 public:
     bool capture(const engine::DrawList&, const std::string& path) override {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(kTinyPng), sizeof kTinyPng);
-        return static_cast<bool>(out);
+        return engine::writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(kTinyPng), sizeof kTinyPng));
     }
 };
 
@@ -95,6 +94,30 @@ std::string makeTempDir() {
 }
 
 }  // namespace
+
+// The install's data folder, relative to its executable's folder and in full (app/CMakeLists.txt).
+#ifndef VELTROMA_DATADIR_FROM_BINDIR
+#define VELTROMA_DATADIR_FROM_BINDIR "../share/veltroma"
+#endif
+#ifndef VELTROMA_DATADIR_FULL
+#define VELTROMA_DATADIR_FULL ""
+#endif
+
+std::string findAssetsDir() {
+    if (const char* env = std::getenv("VELTROMA_ASSETS"); env && *env) return env;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path dir = ec ? fs::path() : exe.parent_path();
+    std::vector<fs::path> candidates;
+    if (!dir.empty()) {
+        candidates = {dir / VELTROMA_DATADIR_FROM_BINDIR, dir / ".." / "assets" / "out", dir / "assets" / "out"};
+    }
+    if (*VELTROMA_DATADIR_FULL) candidates.push_back(VELTROMA_DATADIR_FULL);
+    for (const fs::path& candidate : candidates) {
+        if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
+    }
+    return "";
+}
 
 bool screenshotsAvailable() { return VELTROMA_HAVE_SOFTWARE_RENDERER != 0; }
 

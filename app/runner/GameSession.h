@@ -67,6 +67,13 @@ private:
     std::unique_ptr<engine::UrlOpener> inner_;
 };
 
+// The folder of the game's built assets: $VELTROMA_ASSETS when set, else the first that exists of
+// the installed data folder from the executable's folder (../share/veltroma in a prefix,
+// ../share/games/veltroma in the Debian games layout: a moved install still finds it), the build
+// tree's (../assets/out, assets/out from the executable's folder) and the data folder compiled in.
+// "" when none is found.
+std::string findAssetsDir();
+
 struct SessionOptions {
     // The store's folder. Empty: a fresh temporary folder, removed when the session ends.
     std::string dataDir;

@@ -7,19 +7,8 @@
 #include <sstream>
 
 #include "app/runner/StateDump.h"
+#include "engine/core/FileWrite.h"
 #include "engine/core/Stage.h"
-
-namespace {
-
-bool writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    return static_cast<bool>(out);
-}
-
-}  // namespace
 
 bool runReplayCommand(GameSession& s, const ReplayCommand& c, std::string& error) {
     using K = ReplayCommand::Kind;
@@ -40,8 +29,8 @@ bool runReplayCommand(GameSession& s, const ReplayCommand& c, std::string& error
         case K::AdResult: s.setAdResult(c.ad); break;
         case K::Rating: s.rating(c.rating); break;
         case K::Dump:
-            if (!writeText(c.file, dumpStateText(2) + "\n")) {
-                error = "cannot write the dump to '" + c.file + "'";
+            if (std::string why; !engine::writeWholeFile(c.file, dumpStateText(2) + "\n", &why)) {
+                error = "cannot write the dump to '" + c.file + "': " + why;
                 return false;
             }
             break;

@@ -1,4 +1,4 @@
-// ImageCache.cpp - image sizes from PNG headers, cached by file name.
+// ImageCache.cpp - image sizes from PNG headers (and the bound on them), cached by file name.
 #include "engine/core/ImageCache.h"
 
 #include <sys/stat.h>
@@ -89,6 +89,11 @@ const Image* ImageCache::get(const std::string& file) {
     } else if (!readPngSize(img->path, img->width, img->height)) {
         img->width = img->height = 0;
         ENGINE_WARN("image \"%s\" is not a readable PNG (%s)", file.c_str(), img->path.c_str());
+    } else if (img->width > kMaxSide || img->height > kMaxSide) {
+        ENGINE_WARN("image \"%s\" is too large to show (%d x %d, at most %d x %d); it is left out (%s)", file.c_str(),
+                    img->width, img->height, kMaxSide, kMaxSide, img->path.c_str());
+        img->width = img->height = 0;
+        img->path.clear();   // so that no backend decodes it
     }
     const Image* out = img.get();
     images_.emplace(file, std::move(img));
@@ -116,6 +121,25 @@ void ImageCache::clear() {
     auto& retired = retiredImages();
     for (auto& [name, img] : images_) retired.push_back(std::move(img));
     images_.clear();
+    ++releases_;
+}
+
+void ImageCache::release(const std::string& file) {
+    auto it = images_.find(file);
+    if (it == images_.end()) return;
+    // Kept allocated (a node may still point at it) but emptied: nothing loads it again.
+    Image* img = it->second.get();
+    img->path.clear();
+    img->width = img->height = 0;
+    retiredImages().push_back(std::move(it->second));
+    images_.erase(it);
+    ++releases_;
+}
+
+bool ImageCache::holds(unsigned id) const {
+    for (const auto& [name, img] : images_)
+        if (img->id == id) return true;
+    return false;
 }
 
 }  // namespace engine

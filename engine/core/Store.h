@@ -2,10 +2,13 @@
 // file in the user's data folder.
 //
 // A missing key reads as false, 0 or 0.0. flush() is an atomic, durable replace of the file
-// (write a temp file, fsync, rename over the old one, fsync the folder); the previous good file is
-// kept beside it as a fallback. A missing, empty, truncated, garbage or oversized file reads as
-// empty (or as the fallback) with one warning; it never crashes and is replaced at the next flush.
-// A data folder that cannot be written keeps the values in memory, with one warning.
+// (write a temp file of its own, fsync, rename over the old one, fsync the folder); the previous
+// good file is kept beside it as a fallback. A missing, empty, truncated, garbage or oversized file,
+// or anything but a regular file in its place (a folder, a FIFO: never waited on), reads as empty
+// (or as the fallback) with one warning; it never crashes and is replaced at the next flush. A file
+// that is there but cannot be read (permissions) is left alone: the values stay in memory and
+// nothing is written over it, with one warning. A data folder that cannot be written keeps the
+// values in memory, with one warning.
 #pragma once
 
 #include <map>
@@ -36,8 +39,11 @@ public:
     void setFloat(const std::string& key, float v);
     bool has(const std::string& key) const { return values_.count(key) != 0; }
     const std::map<std::string, Value>& values() const { return values_; }
-    // Writes the values to disk. False (and one warning) when the folder cannot be written.
+    // Writes the values to disk. False (and one warning) when the folder cannot be written; false
+    // without a word when the file on disk could not be read at open and is being left alone.
     bool flush();
+    // The file on disk could not be read at open(), so flush() leaves it as it is.
+    bool leavesFileAlone() const { return leftAlone_; }
     // With durability off, flush() skips its fsyncs: the replace is still atomic (a killed process
     // leaves the old or the new file) but not safe against a power cut. On by default; test
     // harnesses that flush thousands of times may switch it off. reset() switches it on again.
@@ -64,6 +70,7 @@ private:
     std::map<std::string, Value> values_;
     int flushes_ = 0;
     bool warnedUnwritable_ = false;
+    bool leftAlone_ = false;
     bool durable_ = true;
 };
 

@@ -167,6 +167,15 @@ HostOverlay::Callbacks overlayCallbacks() {
     return cb;
 }
 
+// The share's picture could not be written: no share sheet follows, so the spinner goes and the
+// card says the picture could not be saved.
+void captureFailed() {
+    if (HostOverlay* o = overlayNode()) {
+        o->hideSpinner();
+        o->openSaved("", false);
+    }
+}
+
 void gate(std::function<void()> then, std::function<void()> otherwise) {
     if (HostOverlay* o = overlayNode()) {
         o->openGate(std::move(then), std::move(otherwise));
@@ -203,7 +212,7 @@ void installDesktopHost(const DesktopHostOptions& options) {
     });
     s.rating = rating.get();
     RatingPlugin::install(std::move(rating));
-    AnalyticsPlugin::install(std::make_unique<JsonlAnalytics>());
+    AnalyticsPlugin::install(std::make_unique<JsonlAnalytics>(options.analyticsDir));
 
     engine::Platform& platform = engine::Platform::shared();
     if (auto* gated = dynamic_cast<GatedUrlOpener*>(platform.urlOpener())) {
@@ -213,8 +222,10 @@ void installDesktopHost(const DesktopHostOptions& options) {
         if (!inner) inner = std::make_unique<engine::XdgUrlOpener>();
         platform.setUrlOpener(std::make_unique<GatedUrlOpener>(std::move(inner), gate));
     }
-    if (platform.frameCapturer() && !dynamic_cast<SceneOnlyCapturer*>(platform.frameCapturer()))
-        platform.setFrameCapturer(std::make_unique<SceneOnlyCapturer>(platform.takeFrameCapturer()));
+    if (auto* only = dynamic_cast<SceneOnlyCapturer*>(platform.frameCapturer()))
+        only->setFailed(captureFailed);
+    else if (platform.frameCapturer())
+        platform.setFrameCapturer(std::make_unique<SceneOnlyCapturer>(platform.takeFrameCapturer(), captureFailed));
 }
 
 namespace desktop_host {

@@ -11,8 +11,8 @@
 //
 // The desktop host has no ad network: "showApplovinFullAd" answers "no ad shown", so the rating
 // prompt path runs. The rating prompt's "rate" opens Host::links().rate (DesktopLinks.h) behind the
-// gate, and counts as a rating only once the gate is passed. The analytics stand-in writes one JSON line per call to "analytics.jsonl" in the
-// store's data folder and sends nothing anywhere.
+// gate, and counts as a rating only once the gate is passed. The analytics stand-in writes one JSON
+// line per call to a bounded "analytics.jsonl" in the game's state folder and sends nothing anywhere.
 //
 // All of it runs on the main thread; the host's callbacks to the game go through the three native
 // callbacks of HostActivity.h, like the callbacks of a real host.
@@ -44,6 +44,9 @@ struct DesktopHostOptions {
     // language tag ("de", "fr_CA"). Empty: the desktop's, from its locale (DesktopLocale.h). One the
     // game does not have is English.
     std::string language;
+    // Where the analytics stand-in keeps its file. Empty: $XDG_STATE_HOME/veltroma, else
+    // ~/.local/state/veltroma.
+    std::string analyticsDir;
 };
 
 // Installs the desktop host activity (Host::install), the ad, rating and analytics stand-ins, the

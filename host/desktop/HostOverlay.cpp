@@ -412,6 +412,10 @@ void HostOverlay::dismiss() {
 
 void HostOverlay::finishSavedCard() {
     unschedule("savedCard");
+    // Each picture is shown on one card only: its image (a 3 MB texture in the window) goes with it.
+    const std::string shown = thumbnail_->getFile();
+    thumbnail_->setTexture("");
+    if (!shown.empty()) engine::ImageCache::shared().release(shown);
     if (dialog_ == Dialog::Saved || dialog_ == Dialog::Failed) close();
     if (cb_.shareClosed) cb_.shareClosed();
 }

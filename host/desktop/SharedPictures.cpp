@@ -73,6 +73,10 @@ SavedPicture savePictureCopy(const std::string& source, const std::string& dir, 
         ::close(in);
         return failure(source + " is not a file");
     }
+    if (st.st_size == 0) {   // a picture the disk had no room for: nothing worth a name
+        ::close(in);
+        return failure(source + " is empty");
+    }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {

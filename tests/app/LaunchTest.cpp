@@ -1,9 +1,20 @@
 // Launch on different stores, the two audio switches, background and foreground.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "core/GameApplication.h"
 #include "core/Globals.h"
+#include "engine/core/Log.h"
 #include "engine/core/Stage.h"
+#include "support/FullDisk.h"
+#include "support/OrdinaryUser.h"
 #include "support/GameHarness.h"
 
 namespace {
@@ -54,8 +65,79 @@ TEST(Launch, EveryStoreWriteIsFlushed) {
     GameHarness h;
     int before = h.store().flushCount();
     h.launch();
-    // AdScaleRatio, the four first-launch keys, then the two switches (each write flushed).
-    EXPECT_EQ(h.store().flushCount() - before, 7);
+    // AdScaleRatio, the four first-launch keys in one write, then the two switches.
+    EXPECT_EQ(h.store().flushCount() - before, 4);
+}
+
+// A first launch on a disk that has room for a store of two keys only (a tiny tmpfs): the next
+// launch, on a disk with room, plays with the music and the sound on and keeps them on.
+TEST(Launch, AFirstLaunchOnADiskThatFillsUpLeavesTheSwitchesOn) {
+    if (!FullDisk(1 << 20).ok()) GTEST_SKIP() << "the file-size limit cannot be set here";
+    char pattern[] = "/tmp/veltroma-launch-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    SessionOptions o;
+    o.dataDir = dir;
+    o.assetsDir = VELTROMA_TEST_ASSETS;
+    o.quiet = true;
+    const std::size_t room =
+        engine::Store::serialize({{kAdScaleRatio, 1.0f}, {kIsGameLaunchFirstTime, true}}).size();
+    {
+        GameSession first(o);
+        FullDisk disk(room);
+        first.launch();
+    }
+    {
+        GameSession again(o);
+        again.launch();
+        EXPECT_TRUE(isMusicOn);
+        EXPECT_TRUE(isSoundOn);
+        EXPECT_FLOAT_EQ(engine::AudioEngine::shared().getBackgroundMusicVolume(), 0.1f);
+        EXPECT_FLOAT_EQ(engine::AudioEngine::shared().getEffectsVolume(), 1.0f);
+        engine::Store::shared().open(dir);   // what is on disk
+        EXPECT_TRUE(engine::Store::shared().getBool(kIsMusicOn));
+        EXPECT_TRUE(engine::Store::shared().getBool(kIsSoundOn));
+        EXPECT_TRUE(engine::Store::shared().getBool(kIsGameLaunchFirstTime));
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A store that is there but cannot be read (mode 000, as an ordinary user): the game plays with
+// the default settings, says so once, and writes nothing over the file or beside it.
+TEST(Launch, AStoreThatCannotBeReadIsLeftAlone) {
+    char pattern[] = "/tmp/veltroma-unreadable-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::string stored = engine::Store::serialize(
+        {{kIsGameLaunchFirstTime, true}, {kIsMusicOn, false}, {kIsSoundOn, true}, {kIsReviewCancle, 1}});
+    const std::string file = (dir / "store.dat").string();
+    { std::ofstream(file, std::ios::binary) << stored; }
+    ::chmod(file.c_str(), 0);
+    ASSERT_TRUE(ordinary_user::handOver(dir.c_str()) && ordinary_user::handOver(file.c_str()));
+    const int status = ordinary_user::run([&] {
+        SessionOptions o;
+        o.dataDir = dir.string();
+        o.assetsDir = VELTROMA_TEST_ASSETS;
+        o.quiet = true;
+        GameSession s(o);
+        s.launch();
+        s.wait(3.0);   // the splash, its plugins, the title screen
+        GameApplication::setMusicStatus(0.0f);
+        int bad = 0;
+        if (s.sceneName() != "Main_Screen") bad |= 1;
+        if (engine::Log::instance().warningCount() != 1) bad |= 2;
+        if (engine::Log::instance().lastWarning().find("cannot be read") == std::string::npos) bad |= 4;
+        if (isMusicOn || !isSoundOn) bad |= 8;   // the defaults, then the player's own switch
+        return bad;
+    });
+    if (status == ordinary_user::kCannot) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(status, 0) << "failed checks (bits): " << status;
+    ::chmod(file.c_str(), 0600);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename(), "store.dat") << "written beside it";
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Launch, ViewFrameRateDesignSizeAndGlAttributes) {
@@ -111,7 +193,12 @@ INSTANTIATE_TEST_SUITE_P(
         StoredRun{"banner_left_over", {true, true, true, 0, 0.914f}, true, true, 0.1f, 1.0f, 0},
         // A store that lost the first-launch flag is a first launch again: the switches come back on
         // and the review state is set to 0 even after a rating.
-        StoredRun{"wiped_flag", {std::nullopt, false, false, 1, 0.914f}, true, true, 0.1f, 1.0f, 0}),
+        StoredRun{"wiped_flag", {std::nullopt, false, false, 1, 0.914f}, true, true, 0.1f, 1.0f, 0},
+        // What a first launch cut short left (the flag written, the switches not yet): a switch
+        // that was never written is on, as a first launch would have made it.
+        StoredRun{"first_launch_cut_short", {true, std::nullopt, std::nullopt, std::nullopt, 1.0f}, true, true, 0.1f,
+                  1.0f, 0},
+        StoredRun{"sound_never_written", {true, false, std::nullopt, 0, 1.0f}, false, true, 0.0f, 1.0f, 0}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Launch, StoreWithMusicOffStillPlaysTheTitleMusicSilently) {

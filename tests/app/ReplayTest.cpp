@@ -19,6 +19,7 @@
 #include "app/runner/ReplayScript.h"
 #include "core/Globals.h"
 #include "core/Plugins.h"
+#include "engine/core/FolderLock.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
@@ -694,11 +695,14 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
-// Runs veltroma in `dir` with the arguments; returns the exit status, stderr in `err`.
-int runVeltroma(const fs::path& dir, const std::string& args, std::string* err = nullptr) {
+// Runs veltroma in `dir` with the arguments; returns the exit status, stderr in `err`. `shellSetup`
+// runs in the shell first (e.g. "ulimit -f 16").
+int runVeltroma(const fs::path& dir, const std::string& args, std::string* err = nullptr,
+                const std::string& shellSetup = "") {
     fs::path errFile = dir / "stderr.txt";
-    std::string cmd = "cd " + quoted(dir.string()) + " && " + quoted(exePath().string()) + " " + args + " >" +
-                      quoted((dir / "stdout.txt").string()) + " 2>" + quoted(errFile.string());
+    std::string cmd = "cd " + quoted(dir.string()) + " && " + (shellSetup.empty() ? "" : shellSetup + " && ") +
+                      quoted(exePath().string()) + " " + args + " >" + quoted((dir / "stdout.txt").string()) +
+                      " 2>" + quoted(errFile.string());
     int rc = std::system(cmd.c_str());
     if (err) *err = readFile(errFile);
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -708,8 +712,8 @@ class Executable : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(exePath())) GTEST_SKIP() << "veltroma is not built: " << exePath();
-        char pattern[] = "/tmp/veltroma-replay-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "veltroma-replay-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override {
@@ -941,6 +945,55 @@ TEST_F(Executable, ScreenshotCommandWritesTheFrame) {
     EXPECT_TRUE(engine::ImageCache::readPngSize((dir_ / "splash shot.png").string(), w, hgt));
     EXPECT_EQ(w, 768);
     EXPECT_EQ(hgt, 1024);
+}
+
+// A picture or a dump that cannot be written whole stops the script at its line with status 1.
+TEST_F(Executable, AFullDiskStopsTheScriptAtItsLine) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    for (const std::string command : {"screenshot", "dump"}) {
+        std::ofstream(dir_ / "s.txt", std::ios::trunc) << "wait 1\n" << command << " /dev/full\nwait 1\n";
+        std::string err;
+        EXPECT_EQ(runVeltroma(dir_, "--headless --replay s.txt", &err), 1) << command << ": " << err;
+        EXPECT_NE(err.find("line 2: cannot write the " + command + " to '/dev/full'"), std::string::npos) << err;
+    }
+}
+
+// The demo on a disk that fills up says so and fails; it never prints the path of a picture that
+// was not written whole, and leaves none behind.
+TEST_F(Executable, DemoOnAFullDiskFailsLoudly) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    std::string err;
+    // Files of this process may not grow beyond 16 blocks of 512 bytes; SIGXFSZ ignored, so a
+    // write past the limit fails (EFBIG) as one on a full disk does (ENOSPC).
+    EXPECT_EQ(runVeltroma(dir_, "--headless --demo --out pics", &err, "trap '' XFSZ && ulimit -f 16"), 1) << err;
+    EXPECT_NE(err.find("could not be written"), std::string::npos) << err;
+    EXPECT_EQ(readFile(dir_ / "stdout.txt"), "");
+    for (const auto& e : fs::directory_iterator(dir_ / "pics")) ADD_FAILURE() << "left behind: " << e.path();
+}
+
+// While a game holds its data folder, another one on the same folder says the game is already
+// running and exits 1 before it brings anything up, windowed or headless; a run with a folder of
+// its own is not concerned.
+TEST_F(Executable, ASecondGameOnTheSameDataFolderSaysItIsAlreadyRunning) {
+    const fs::path data = dir_ / "data";
+    engine::FolderLock running;
+    ASSERT_EQ(running.acquire(data.string(), "veltroma.lock"), engine::FolderLock::Result::Locked);
+    std::ofstream(dir_ / "s.txt") << "wait 1\ndump d.json\n";
+    std::string err;
+    EXPECT_EQ(runVeltroma(dir_, "--headless --replay s.txt --data-dir " + quoted(data.string()), &err), 1);
+    EXPECT_NE(err.find("already running"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir_ / "d.json"));
+    // Windowed: the display is never opened (there is none at this address anyway).
+    EXPECT_EQ(runVeltroma(dir_, "--data-dir " + quoted(data.string()), &err,
+                          "export DISPLAY=:31999 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy"),
+              1);
+    EXPECT_NE(err.find("already running"), std::string::npos) << err;
+    EXPECT_EQ(err.find("window"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(data / "store.dat"));
+
+    EXPECT_EQ(runVeltroma(dir_, "--headless --replay s.txt --data-dir " + quoted((dir_ / "own").string()), &err), 0)
+        << err;
+    EXPECT_TRUE(fs::exists(dir_ / "d.json"));
 }
 
 }  // namespace

@@ -42,8 +42,14 @@
 #include "engine/core/DrawList.h"
 #include "engine/core/Sprite.h"
 #include "playareas/PlayArea_1.h"
+#include "support/FullDisk.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
+
+#if __has_include("engine/backend/sdl/SoftwareFrame.h")
+#include "engine/backend/sdl/SoftwareFrame.h"
+#define VELTROMA_TEST_WINDOW_RENDERER 1
+#endif
 
 namespace fs = std::filesystem;
 
@@ -125,6 +131,7 @@ protected:
     void install(bool banner = false) {
         options.banner = banner;
         if (options.picturesDir.empty()) options.picturesDir = (fs::path(pictures.path()) / "Veltroma").string();
+        if (options.analyticsDir.empty()) options.analyticsDir = h.dataDir();
         options.quit = [this] { ++quits; };
         options.clock = [this] { return now; };
         installDesktopHost(options);
@@ -749,6 +756,84 @@ TEST_F(DesktopHostTest, SavedCardShowsThePictureAndTheLocalisedFolderItWentTo) {
     EXPECT_GE(matched, points * 8 / 10) << matched << " of " << points << " points of the picture in the thumbnail";
 }
 
+// A share with the data folder on a full disk: the capture fails, so there is no share sheet and
+// nothing in the pictures folder; the card says the picture could not be saved, the panel comes
+// back and the next share can run.
+TEST_F(DesktopHostTest, ShareOnAFullDiskSaysItCouldNotSave) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    install();
+    h.start<PlayArea_1>();
+    bridge()->loadPlugins();
+    h.wait(1.5);
+    ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
+    h.wait(0.7);
+    {
+        FullDisk disk(16 * 1024);
+        if (!disk.ok()) GTEST_SKIP() << "the file-size limit cannot be set here";
+        ASSERT_TRUE(scenario::tapNode(h, "share_button"));
+        h.frames(2);
+    }
+    EXPECT_EQ(desktop_host::openDialog(), "failed");
+    EXPECT_FALSE(desktop_host::spinnerShown());
+    EXPECT_EQ(h.calls().count("host", "sharePhoto"), 0u);
+    EXPECT_FALSE(isShareRunning);
+    EXPECT_TRUE(desktop_host::lastSavedPicture().empty());
+    EXPECT_FALSE(fs::exists(fs::path(h.dataDir()) / "Saved_Image.png")) << "a cut-short picture is left behind";
+    EXPECT_FALSE(fs::exists(options.picturesDir) && !fs::is_empty(options.picturesDir));
+    ASSERT_NE(h.find("setting_panel"), nullptr);
+    EXPECT_TRUE(h.find("setting_panel")->isVisible());
+
+    // Once the card is gone and the disk has room again, the next share is saved.
+    h.wait(2.1);
+    EXPECT_EQ(desktop_host::openDialog(), "");
+    ASSERT_TRUE(scenario::tapNode(h, "share_button"));
+    h.frames(2);
+    EXPECT_EQ(desktop_host::openDialog(), "saved");
+    EXPECT_FALSE(desktop_host::lastSavedPicture().empty());
+}
+
+#if VELTROMA_TEST_WINDOW_RENDERER
+// Every share shows its picture on the "Saved" card once; the window must not keep that picture
+// (768 x 1024, 3 MB as a texture) after the card has gone: shares after the first hold nothing more.
+TEST_F(DesktopHostTest, SharesLeaveNothingBehindInTheWindow) {
+    install();
+    h.start<PlayArea_1>();
+    bridge()->loadPlugins();
+    engine::SoftwareFrame window;   // stands for the window: draws what the stage shows
+    bool drawing = false;   // every frame from the tap until the card is up (the spinner lasts a frame)
+    h.session().setFrameObserver([&] {
+        if (drawing) window.render(engine::Stage::shared().drawList());
+    });
+    h.wait(1.5);
+    ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
+    h.wait(0.7);
+    std::size_t texturesAfterFirst = 0, imagesAfterFirst = 0;
+    std::string lastPicture;
+    for (int share = 1; share <= 4; ++share) {
+        SCOPED_TRACE("share " + std::to_string(share));
+        now += 1;   // each picture gets a name of its own
+        drawing = true;
+        ASSERT_TRUE(scenario::tapNode(h, "share_button"));
+        h.wait(0.5);
+        drawing = false;
+        ASSERT_EQ(desktop_host::openDialog(), "saved");
+        ASSERT_NE(desktop_host::lastSavedPicture(), lastPicture);
+        lastPicture = desktop_host::lastSavedPicture();
+        h.wait(2.0);   // the card goes, the share is done
+        ASSERT_EQ(desktop_host::openDialog(), "");
+        ASSERT_FALSE(isShareRunning);
+        window.render(engine::Stage::shared().drawList());
+        if (share == 1) {
+            texturesAfterFirst = window.renderer()->textureCount();
+            imagesAfterFirst = engine::ImageCache::shared().count();
+        }
+    }
+    EXPECT_EQ(window.renderer()->textureCount(), texturesAfterFirst);
+    EXPECT_EQ(engine::ImageCache::shared().count(), imagesAfterFirst);
+    h.session().setFrameObserver(nullptr);
+}
+#endif
+
 // Records what a capture would draw, and writes a picture so the share goes on.
 class RecordingCapturer : public engine::FrameCapturer {
 public:
@@ -939,6 +1024,8 @@ std::vector<nlohmann::json> analyticsLines(const std::string& dataDir) {
     return out;
 }
 
+// Each line names the call the game made and says, for a parent who looks, what this build does
+// with it: nothing leaves the machine, nothing is used for advertising.
 TEST_F(DesktopHostTest, AnalyticsWritesOneLinePerCallAndSendsNothing) {
     install();
     h.launch();
@@ -948,22 +1035,90 @@ TEST_F(DesktopHostTest, AnalyticsWritesOneLinePerCallAndSendsNothing) {
     bridge()->showFullAd();   // the prompt, its screen and a dispatch (which flushes the file)
     const auto lines = analyticsLines(h.dataDir());
     std::vector<nlohmann::json> expected = {
-        {{"op", "init"}, {"args", {nullptr}}},
-        {{"op", "enableAdvertisingTracking"}, {"args", {true}}},
-        {{"op", "logScreen"}, {"args", {"Glimmerdell_Android_showReviewPopUp"}}},
-        {{"op", "dispatchHits"}, {"args", nlohmann::json::array()}},
+        {{"op", "init"}, {"args", {nullptr}}, {"desktop", "analytics: kept in this file only, nothing is sent anywhere"}},
+        {{"op", "enableAdvertisingTracking"}, {"args", {true}}, {"desktop", "advertising: not used in this build"}},
+        {{"op", "logScreen"},
+         {"args", {"Glimmerdell_Android_showReviewPopUp"}},
+         {"desktop", "screen name: kept in this file only"}},
+        {{"op", "dispatchHits"}, {"args", nlohmann::json::array()}, {"desktop", "sending: nothing is sent in this build"}},
     };
     EXPECT_EQ(lines, expected);
     std::ifstream raw((fs::path(h.dataDir()) / JsonlAnalytics::kFileName).string());
     std::string first;
     std::getline(raw, first);
-    EXPECT_EQ(first, R"({"op":"init","args":[null]})");
+    EXPECT_EQ(first, R"({"op":"init","args":[null],"desktop":"analytics: kept in this file only, nothing is sent anywhere"})");
     EXPECT_TRUE(h.urls().opened.empty());
 
     h.background();
     const auto after = analyticsLines(h.dataDir());
     ASSERT_EQ(after.size(), 5u);
     EXPECT_EQ(after[4]["op"], "stopSession");
+    EXPECT_EQ(after[4]["desktop"], "session end: kept in this file only");
+}
+
+// The share event names the picture as the game passes it, a path with the user's folders in it:
+// the file keeps only the name within the data folder.
+TEST_F(DesktopHostTest, TheShareEventNamesThePictureWithoutTheUsersFolders) {
+    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
+    install();
+    h.start<PlayArea_1>();
+    bridge()->loadPlugins();
+    AnalyticsPlugin::init(nullptr);
+    h.wait(1.5);
+    ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
+    h.wait(0.7);
+    ASSERT_TRUE(scenario::tapNode(h, "share_button"));
+    h.frames(2);
+    ASSERT_EQ(h.calls().count("analytics", "logEvent"), 1u);
+    bridge()->showFullAd();   // a dispatch flushes the file
+    std::vector<nlohmann::json> events;
+    for (const auto& line : analyticsLines(h.dataDir()))
+        if (line["op"] == "logEvent") events.push_back(line["args"]);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (nlohmann::json{"Glimmerdell", "Saved_Image.png", "openShareSheet", 1}));
+
+    // Outside the data folder only the file's own name is kept.
+    TempDir elsewhere;
+    {
+        JsonlAnalytics a(elsewhere.path());
+        a.init(nullptr);
+        a.logEvent("Glimmerdell", "/home/someone/Pictures/x.png", "openShareSheet", 1);
+    }
+    const auto lines = analyticsLines(elsewhere.path());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["args"][1], "x.png");
+}
+
+// The file is kept small however long the game is played: past its size it starts again, the
+// lines before kept in one older file beside it.
+TEST(Analytics, TheFileStaysBounded) {
+    TempDir dir;
+    const fs::path file = fs::path(dir.path()) / JsonlAnalytics::kFileName;
+    {
+        JsonlAnalytics a(dir.path());
+        a.init(nullptr);
+        for (int i = 0; i < 20000; ++i) {
+            a.startSession();
+            a.logScreen("Glimmerdell_Android_showReviewPopUp " + std::to_string(i));
+            a.stopSession();
+        }
+        a.logScreen("the last one");
+    }
+    std::size_t total = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == JsonlAnalytics::kFileName || name == std::string(JsonlAnalytics::kFileName) + ".1") << name;
+        EXPECT_LE(e.file_size(), JsonlAnalytics::kMaxBytes + 4096) << name;
+        total += e.file_size();
+    }
+    EXPECT_LE(total, 2 * JsonlAnalytics::kMaxBytes + 4096);
+    const auto lines = analyticsLines(dir.path());   // every line whole
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["args"][0], "the last one");
+    std::ifstream older(file.string() + ".1");
+    std::string line;
+    ASSERT_TRUE(std::getline(older, line));
+    EXPECT_TRUE(nlohmann::json::accept(line)) << line;
 }
 
 TEST(Analytics, UnwritableFolderIsHarmless) {
@@ -1039,6 +1194,26 @@ TEST(SharedPictures, FolderFromXdgPicturesDirElseHome) {
         EnvVar x("XDG_PICTURES_DIR", nullptr);
         EnvVar home("HOME", "/home/kid");
         EXPECT_EQ(defaultPicturesDir(), "/home/kid/Pictures/Veltroma");
+    }
+}
+
+// The analytics file is the game's state, not the player's data: $XDG_STATE_HOME/veltroma, else
+// ~/.local/state/veltroma; never the store's folder.
+TEST(Analytics, FileInTheStateFolder) {
+    engine::Store::shared().reset();
+    {
+        EnvVar x("XDG_STATE_HOME", "/srv/state");
+        EXPECT_EQ(JsonlAnalytics().filePath(), "/srv/state/veltroma/analytics.jsonl");
+    }
+    {
+        EnvVar x("XDG_STATE_HOME", "relative/state");
+        EnvVar home("HOME", "/home/kid");
+        EXPECT_EQ(JsonlAnalytics().filePath(), "/home/kid/.local/state/veltroma/analytics.jsonl");
+    }
+    {
+        EnvVar x("XDG_STATE_HOME", nullptr);
+        EnvVar home("HOME", "/home/kid");
+        EXPECT_EQ(JsonlAnalytics().filePath(), "/home/kid/.local/state/veltroma/analytics.jsonl");
     }
 }
 

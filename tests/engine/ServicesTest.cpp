@@ -47,6 +47,40 @@ TEST_F(ServicesTest, PngSizesComeFromTheHeaderAndBrokenFilesAreEmpty) {
     EXPECT_NE(missing->id, ImageCache::shared().get("good.png")->id);
 }
 
+// An image too large for any picture of the game (a small file can claim 20000 x 20000, gigabytes
+// once decoded) is refused from its header alone, with one warning, and is then a missing image.
+TEST_F(ServicesTest, ImagesBeyondTheSizeBoundAreRefusedAsMissing) {
+    struct Case {
+        const char* file;
+        uint32_t w, h;
+        bool kept;
+    } cases[] = {{"largest.png", ImageCache::kMaxSide, ImageCache::kMaxSide, true},
+                 {"wide.png", ImageCache::kMaxSide + 1, 1, false},
+                 {"tall.png", 1, ImageCache::kMaxSide + 1, false},
+                 {"bomb.png", 20000, 20000, false},
+                 {"huge.png", 0x7fffffff, 0x7fffffff, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        enginetest::writeFile(dir / c.file, enginetest::pngHeader(c.w, c.h));
+        const std::size_t warnings = Log::instance().warningCount();
+        const Image* img = ImageCache::shared().get(c.file);
+        ImageCache::shared().get(c.file);
+        EXPECT_EQ(img->valid(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(img->width, static_cast<int>(c.w));
+            EXPECT_EQ(Log::instance().warningCount(), warnings);
+            continue;
+        }
+        EXPECT_EQ(img->width, 0);
+        EXPECT_EQ(img->height, 0);
+        EXPECT_EQ(img->path, "") << "no backend may decode it";
+        EXPECT_EQ(Log::instance().warningCount(), warnings + 1);
+        const std::string said = Log::instance().lastWarning();
+        EXPECT_NE(said.find(c.file), std::string::npos) << said;
+        EXPECT_NE(said.find(std::to_string(c.w) + " x " + std::to_string(c.h)), std::string::npos) << said;
+    }
+}
+
 TEST_F(ServicesTest, SearchPathsAreTriedInOrder) {
     auto second = dir / "second";
     std::filesystem::create_directories(second);

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/CallLog.h"
@@ -102,13 +105,21 @@ TEST(LongSession, TheDemoRunsCleanUnderValgrind) {
     if (std::system("command -v valgrind >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
     const fs::path exe = fs::path(VELTROMA_BINARY_DIR) / "app" / "veltroma";
     if (!fs::exists(exe)) GTEST_SKIP() << exe << " is not built";
-    const fs::path log = fs::temp_directory_path() / "veltroma-valgrind.log";
+    std::string logTemplate = (fs::temp_directory_path() / "veltroma-valgrind-XXXXXX").string();
+    const int fd = ::mkstemp(logTemplate.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const fs::path log = logTemplate;
     const std::string cmd = "VELTROMA_ASSETS='" + std::string(VELTROMA_TEST_ASSETS) +
                             "' valgrind --error-exitcode=1 --leak-check=full "
                             "--log-file='" + log.string() + "' '" + exe.string() + "' --headless --demo >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "valgrind found errors; see " << log;
+    std::ifstream in(log);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    fs::remove(log, ec);
+    ASSERT_TRUE(WIFEXITED(status)) << report;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "valgrind found errors:\n" << report;
 #endif
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -764,8 +765,22 @@ struct ChildOutcome {
     std::string failure;   // "" when the child ended well
 };
 
+// The child dies without unwinding (_exit, abort, a crash), so its session cannot remove the data
+// folder it made: the child makes its temporary files in a folder of its own that the parent removes.
 ChildOutcome inChild(const std::function<void(int)>& body) {
     ChildOutcome out;
+    std::string tmp = (std::filesystem::temp_directory_path() / "veltroma-child-XXXXXX").string();
+    if (!::mkdtemp(tmp.data())) {
+        out.failure = "harness: mkdtemp failed";
+        return out;
+    }
+    struct RemoveAfter {
+        std::string dir;
+        ~RemoveAfter() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } removeAfter{tmp};
     int fds[2];
     if (::pipe(fds) != 0) {
         out.failure = "harness: pipe failed";
@@ -779,6 +794,7 @@ ChildOutcome inChild(const std::function<void(int)>& body) {
     }
     if (pid == 0) {
         ::close(fds[0]);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
         body(fds[1]);
         ::_exit(0);
     }

@@ -7,6 +7,7 @@
 #include "engine/core/Platform.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
+#include "support/FullDisk.h"
 
 using namespace engine;
 using sdltest::str;
@@ -113,4 +114,31 @@ TEST_F(CaptureTest, RenderToPngNeedsNoStageAndReportsFailure) {
     frame.render(Stage::shared().drawList());
     EXPECT_EQ(differences(path, frame), 0);
     EXPECT_FALSE(renderToPng(Stage::shared().drawList(), (dir / "missing" / "shot.png").string()));
+}
+
+// A picture that cannot be written whole is a failed capture, never a saved one: a device that is
+// full, and a file that the disk cannot hold (which is not left behind, empty or cut short).
+TEST_F(CaptureTest, APictureTheDiskCannotHoldIsAFailedCapture) {
+    Stage::shared().step(1.0f / 60);
+    const DrawList& list = Stage::shared().drawList();
+    EXPECT_FALSE(renderToPng(list, "/dev/full"));
+
+    const std::string path = (dir / "Saved_Image.png").string();
+    bool ok = true;
+    {
+        FullDisk disk(4096);
+        if (!disk.ok()) GTEST_SKIP() << "the file-size limit cannot be set here";
+        EXPECT_FALSE(renderToPng(list, path));
+        Stage::shared().captureScreen([&](bool succeeded, const std::string&) { ok = succeeded; }, "Saved_Image.png");
+        Stage::shared().step(1.0f / 60);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "a cut-short picture is left behind";
+    // With room on the disk again the same capture works.
+    Stage::shared().captureScreen([&](bool succeeded, const std::string&) { ok = succeeded; }, "Saved_Image.png");
+    Stage::shared().step(1.0f / 60);
+    EXPECT_TRUE(ok);
+    SoftwareFrame frame;
+    frame.render(Stage::shared().drawList());
+    EXPECT_EQ(differences(path, frame), 0);
 }

@@ -140,12 +140,3 @@ TEST_F(DesktopTest, FailedLaunchEndsWithStatusOne) {
     EXPECT_EQ(frames, 0);
 }
 
-TEST_F(DesktopTest, AssetsFolderComesFromTheEnvironmentOrBesideTheExecutable) {
-    setenv("VELTROMA_ASSETS", "/somewhere/else", 1);
-    EXPECT_EQ(findAssetsDir(), "/somewhere/else");
-    unsetenv("VELTROMA_ASSETS");
-    // This test program lives in <build>/tests; the build's assets are in <build>/assets/out.
-    const std::filesystem::path built = std::filesystem::weakly_canonical(VELTROMA_TEST_ASSETS);
-    if (!std::filesystem::is_directory(built)) GTEST_SKIP() << "no built assets";
-    EXPECT_EQ(findAssetsDir(), built.string());
-}

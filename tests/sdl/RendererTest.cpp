@@ -1,8 +1,10 @@
 // Pixel tests: draw lists rendered by SDL's software renderer land where their transforms say.
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "SdlFixture.h"
+#include "engine/backend/sdl/Desktop.h"
 #include "engine/backend/sdl/SoftwareFrame.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/Scene.h"
@@ -277,6 +279,35 @@ TEST_F(RendererTest, UnloadableImagesAreSkippedWithOneWarning) {
     EXPECT_EQ(Log::instance().warningCount(), warnings + 2) << "one warning per image, not one per frame";
     EXPECT_EQ(frame.renderer()->lastStats().skipped, 3);
     EXPECT_TRUE(near(frame.pixel(110, 1024 - 110), {255, 0, 0, 255})) << "the BMP was not decoded over the red";
+}
+
+// A real picture too large to decode safely (5000 x 5000, 100 MB once decoded, from a small file)
+// shows as a missing image: nothing is decoded and nothing is drawn.
+TEST_F(RendererTest, AnImageBeyondTheSizeBoundIsNeverDecoded) {
+    const int side = ImageCache::kMaxSide + 904;
+    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, side, side, 8, SDL_PIXELFORMAT_INDEX8);
+    ASSERT_NE(big, nullptr);
+    SDL_Color green{0, 255, 0, 255};
+    SDL_SetPaletteColors(big->format->palette, &green, 0, 1);
+    SDL_FillRect(big, nullptr, 0);
+    ASSERT_EQ(IMG_SavePNG(big, (dir / "bomb.png").c_str()), 0) << SDL_GetError();
+    SDL_FreeSurface(big);
+    ASSERT_LT(std::filesystem::file_size(dir / "bomb.png"), 1u << 20) << "a small file";
+
+    const std::size_t warnings = Log::instance().warningCount();
+    Scene* scene = Scene::create();
+    Sprite* bomb = Sprite::create("bomb.png");
+    bomb->setPosition(384, 512);
+    bomb->setScale(768.0f / side);
+    scene->addChild(bomb);
+    Stage::shared().runWithScene(scene);
+    Stage::shared().step(1.0f / 60);
+    const unsigned long long decoded = decodedImageBytes();
+    SoftwareFrame frame;
+    frame.render(Stage::shared().drawList());
+    EXPECT_EQ(decodedImageBytes(), decoded) << "the picture was decoded";
+    EXPECT_TRUE(near(frame.pixel(384, 512), {0, 0, 0, 255})) << str(frame.pixel(384, 512));
+    EXPECT_EQ(Log::instance().warningCount(), warnings + 1);
 }
 
 // A scene squeezed to 0.914 about its top (the banner band) leaves the bottom band black; the top

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -557,5 +558,31 @@ TEST(WindowlessTest, TheGameNeverRunsInvisiblyNorBlind) {
     }
     std::error_code ec;
     fs::remove_all(data, ec);
+}
+#endif
+
+#ifdef VELTROMA_EXECUTABLE
+// Two copies of the game on one data folder would write over each other's settings: the second
+// says the game is already running and ends with status 1, without a window of its own.
+TEST_F(WindowTest, ASecondGameOnTheSameDataFolderSaysSoAndShowsNothing) {
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("veltroma-twice-" + std::to_string(::getpid()));
+    Child first;
+    ASSERT_TRUE(first.start({VELTROMA_EXECUTABLE, "--data-dir", data.string()}, env()));
+    auto found = xdotool({"search", "--sync", "--name", "^Veltroma$"});
+    ASSERT_TRUE(found && !found->empty()) << "no window titled Veltroma";
+
+    Child second;
+    ASSERT_TRUE(second.start({VELTROMA_EXECUTABLE, "--data-dir", data.string()}, env()));
+    EXPECT_TRUE(second.waitLine([](const std::string& l) { return l.find("already running") != std::string::npos; }, 15))
+        << "the second printed:\n" << second.seen();
+    EXPECT_EQ(second.stop(0, 15), 1) << second.seen();
+    auto windows = xdotool({"search", "--name", "^Veltroma$"});
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(std::count(windows->begin(), windows->end(), '\n'), 1) << "windows: " << *windows;
+
+    EXPECT_EQ(first.stop(SIGTERM, 10), 0) << first.seen();
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
 }
 #endif

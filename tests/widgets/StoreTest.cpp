@@ -2,18 +2,22 @@
 // folder rules, and flushes cut short by SIGKILL.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <limits>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +25,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Store.h"
+#include "support/OrdinaryUser.h"
 
 namespace fs = std::filesystem;
 using engine::Log;
@@ -216,6 +221,31 @@ TEST_F(StoreTest, AFolderWhereTheFileShouldBeIsDamageNotACrash) {
     EXPECT_EQ(warnings(), 1u);
 }
 
+// A FIFO named store.dat would block a reading open for ever: it is damage like any file that is
+// not a regular one, read past (to the fallback copy) and replaced at the next flush.
+TEST_F(StoreTest, AFifoWhereTheFileShouldBeNeverBlocksAndIsDamage) {
+    writeFile(dir.file("store.dat.bak"), goodFile());
+    ASSERT_EQ(::mkfifo(dir.file("store.dat").c_str(), 0600), 0);
+    Store s;
+    auto opened = std::async(std::launch::async, [&] { s.open(dir.path()); });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "opening the store blocks on the FIFO";
+        // Let the blocked open go on: a writer that comes and goes.
+        const int fd = ::open(dir.file("store.dat").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        opened.wait();
+        return;
+    }
+    EXPECT_EQ(s.getInt("isReviewCancle"), 1);   // from the fallback
+    EXPECT_EQ(warnings(), 1u);
+    EXPECT_NE(Log::instance().lastWarning().find("not a regular file"), std::string::npos)
+        << Log::instance().lastWarning();
+    s.setInt("isReviewCancle", 2);
+    ASSERT_TRUE(s.flush());
+    EXPECT_TRUE(fs::is_regular_file(dir.file("store.dat")));
+    EXPECT_TRUE(parses(dir.file("store.dat")));
+}
+
 TEST_F(StoreTest, ParseRefusesWhatIsNotExactlyAStoreFile) {
     const std::string good = goodFile();
     auto replaced = [&](const std::string& from, const std::string& to) {
@@ -306,19 +336,38 @@ TEST_F(StoreTest, AMissingMainFileWithAGoodFallbackUsesItWithAWarning) {
     EXPECT_EQ(warnings(), 1u);
 }
 
-TEST_F(StoreTest, ALeftoverTempFileIsIgnored) {
+// Temporary files of processes that were killed while they flushed are ignored and cleared away;
+// one of a process that still runs is its own and is left to it.
+TEST_F(StoreTest, LeftoverTempFilesAreIgnoredAndCleared) {
     Store s;
     s.open(dir.path());
     s.setInt("n", 1);
     ASSERT_TRUE(s.flush());
-    writeFile(dir.file("store.dat.tmp"), "half a fl");
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const pid_t running = ::getppid();
+    // The last: an earlier process that had this one's number (a sandbox starts every game as the
+    // same process number).
+    const std::string leftovers[] = {"store.dat.tmp", "store.dat.bak.tmp",
+                                     "store.dat.tmp-" + std::to_string(gone) + "-1",
+                                     "store.dat.bak.tmp-" + std::to_string(gone) + "-7",
+                                     "store.dat.tmp-" + std::to_string(::getpid()) + "-1"};
+    for (const std::string& f : leftovers) writeFile(dir.file(f), "half a fl");
+    const std::string someoneElses = "store.dat.tmp-" + std::to_string(running) + "-3";
+    writeFile(dir.file(someoneElses), "being written");
     Store t;
     t.open(dir.path());
     EXPECT_EQ(t.getInt("n"), 1);
     EXPECT_EQ(warnings(), 0u);
     t.setInt("n", 2);
     EXPECT_TRUE(t.flush());
-    EXPECT_FALSE(fs::exists(dir.file("store.dat.tmp")));
+    for (const std::string& f : leftovers) EXPECT_FALSE(fs::exists(dir.file(f))) << f;
+    EXPECT_TRUE(fs::exists(dir.file(someoneElses)));
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "store.dat" || name == "store.dat.bak" || name == someoneElses) << name;
+    }
 }
 
 // ---- folders that cannot be written
@@ -360,6 +409,45 @@ TEST_F(StoreTest, TheFolderIsCreatedAtTheFirstFlush) {
     s.setInt("n", 1);
     ASSERT_TRUE(s.flush());
     EXPECT_TRUE(parses(nested + "/store.dat"));
+}
+
+// ---- a store that exists but cannot be read
+
+// A store.dat that cannot be read (mode 000) holds settings the game cannot know: it is never
+// written over. The game plays with the defaults in memory and says so once, in plain words.
+TEST_F(StoreTest, AStoreThatCannotBeReadIsLeftAlone) {
+    std::map<std::string, Store::Value> saved{{"isMusicOn", false}, {"isReviewCancle", 1}};
+    const std::string text = Store::serialize(saved);
+    writeFile(dir.file("store.dat"), text);
+    writeFile(dir.file("store.dat.bak"), "damaged");
+    ::chmod(dir.file("store.dat").c_str(), 0);
+    for (const char* f : {"", "/store.dat", "/store.dat.bak"})
+        ASSERT_TRUE(ordinary_user::handOver((dir.path() + f).c_str()));
+    const int status = ordinary_user::run([&] {
+        Log::instance().clear();
+        Store s;
+        s.open(dir.path());
+        int bad = 0;
+        if (!s.values().empty()) bad |= 1;
+        if (Log::instance().warningCount() != 1) bad |= 2;
+        if (Log::instance().lastWarning().find("cannot be read") == std::string::npos) bad |= 4;
+        s.setBool("isMusicOn", true);
+        s.setInt("isReviewCancle", 0);
+        if (s.flush()) bad |= 8;   // nothing was written
+        s.flush();
+        if (Log::instance().warningCount() != 1) bad |= 16;   // said once
+        if (!s.getBool("isMusicOn")) bad |= 32;               // the game plays on with what it set
+        return bad;
+    });
+    if (status == ordinary_user::kCannot) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_EQ(status, 0) << "failed checks (bits): " << status;
+    ::chmod(dir.file("store.dat").c_str(), 0600);
+    EXPECT_EQ(readFile(dir.file("store.dat")), text);
+    EXPECT_EQ(readFile(dir.file("store.dat.bak")), "damaged");
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "store.dat" || name == "store.dat.bak") << name;
+    }
 }
 
 // ---- where the folder is
@@ -494,5 +582,47 @@ TEST_P(StoreCrash, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
 
 INSTANTIATE_TEST_SUITE_P(Sync, StoreCrash, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "durable" : "atomic_only"; });
+
+// ---- two processes on one folder
+
+// Two processes flushing the same folder at once (two copies of the game) never leave store.dat
+// empty or cut short: not while they write, not when both are killed.
+TEST(StoreTwoWriters, NeitherLeavesAnIncompleteFileWhileWritingNorWhenKilled) {
+    Log::instance().setQuiet(true);
+    TempDir dir;
+    const char* longEnv = std::getenv("VELTROMA_LONG_TESTS");
+    const int rounds = longEnv && std::string(longEnv) == "1" ? 200 : 20;
+    auto writer = [&](int id) {
+        Store s;
+        s.setDurable(false);
+        s.open(dir.path());
+        for (int n = 0;; ++n) {
+            writeState(s, n);
+            s.setInt("writer", id);
+            s.flush();
+        }
+    };
+    int samples = 0, bad = 0;
+    for (int round = 0; round < rounds; ++round) {
+        pid_t pids[2];
+        for (int id = 0; id < 2; ++id) {
+            pids[id] = ::fork();
+            ASSERT_GE(pids[id], 0);
+            if (pids[id] == 0) writer(id);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            if (!fs::exists(dir.file("store.dat"))) continue;
+            ++samples;
+            if (!parses(dir.file("store.dat"))) ++bad;
+        }
+        for (pid_t p : pids) ::kill(p, SIGKILL);
+        for (pid_t p : pids) ::waitpid(p, nullptr, 0);
+        ASSERT_TRUE(parses(dir.file("store.dat"))) << "round " << round << ": left incomplete by the kills";
+    }
+    EXPECT_EQ(bad, 0) << bad << " of " << samples << " reads found store.dat incomplete";
+    EXPECT_GT(samples, 0);
+    ::testing::Test::RecordProperty("samples", samples);
+}
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Desktop.h - the desktop backend's entry points for app/: the windowed main loop, software-rendered
-// frames (headless screenshots and the screen capture), SDL_mixer sound and the assets folder.
+// frames (headless screenshots and the screen capture) and SDL_mixer sound.
 //
 // This header includes no SDL header, so app/ and tests can use it without SDL on their include path.
 // Everything here runs on the engine's main thread.
@@ -80,10 +80,5 @@ std::unique_ptr<AudioBackend> makeSdlAudio();
 // Bytes of image pixels decoded into textures so far by every SdlRenderer of the process (the
 // start-up benchmark reports what is decoded before the first frame).
 unsigned long long decodedImageBytes();
-
-// The folder with the built assets: $VELTROMA_ASSETS when set, else the first that exists of
-// <exe dir>/../share/veltroma (installed), <exe dir>/../assets/out and <exe dir>/assets/out (build
-// tree). "" when none is found.
-std::string findAssetsDir();
 
 }  // namespace engine

@@ -21,7 +21,8 @@ unsigned long long decodedBytes = 0;   // main thread only, like every renderer
 
 unsigned long long decodedImageBytes() { return decodedBytes; }
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Size design) : renderer_(renderer), design_(design) {
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Size design)
+    : renderer_(renderer), design_(design), seenReleases_(ImageCache::shared().releases()) {
     // SDL's software renderer fills triangles pixel by pixel, several times slower than its blits:
     // there, quads that need no more than a blit are drawn as one.
     SDL_RendererInfo info;
@@ -36,6 +37,20 @@ void SdlRenderer::dropTextures() {
     for (auto& [id, c] : textures_)
         if (c.texture) SDL_DestroyTexture(c.texture);
     textures_.clear();
+}
+
+void SdlRenderer::dropReleasedTextures() {
+    const ImageCache& cache = ImageCache::shared();
+    if (cache.releases() == seenReleases_) return;
+    seenReleases_ = cache.releases();
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (cache.holds(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        it = textures_.erase(it);
+    }
 }
 
 SDL_Texture* SdlRenderer::texture(const Image* image) {
@@ -108,6 +123,7 @@ struct Quad {
 // ---- grouping and drawing
 
 void SdlRenderer::draw(const DrawList& list) {
+    dropReleasedTextures();
     stats_ = {};
     stats_.commands = static_cast<int>(list.size());
     // The picture fills the renderer's viewport: the whole output, or the rectangle the window

@@ -10,8 +10,9 @@
 // picture is the one drawing order gives, with fewer texture switches).
 //
 // Textures are made lazily from Image::path with IMG_LoadPNG_RW (PNG only) and cached by Image::id;
-// an image that cannot be loaded is skipped with one warning. One SdlRenderer per SDL_Renderer; it
-// must be destroyed before its SDL_Renderer.
+// an image that cannot be loaded is skipped with one warning. The texture of an image the cache lets
+// go (ImageCache::release) is dropped at the next draw. One SdlRenderer per SDL_Renderer; it must be
+// destroyed before its SDL_Renderer.
 #pragma once
 
 #include <string>
@@ -43,6 +44,8 @@ public:
     SDL_Texture* texture(const Image* image);
     // Forgets every texture (they are destroyed).
     void dropTextures();
+    // Textures made and kept (one per image drawn, or tried, since the last drop).
+    std::size_t textureCount() const { return textures_.size(); }
 
     // Axis-aligned quads with a whole-pixel source rectangle drawn as SDL_RenderCopyExF /
     // SDL_RenderFillRectF instead of geometry: the same picture, much faster on SDL's software
@@ -78,7 +81,11 @@ private:
 
     SDL_Renderer* renderer_;
     Size design_;
+    // Drops the textures of images the cache no longer holds (released, cleared).
+    void dropReleasedTextures();
+
     std::unordered_map<unsigned, Cached> textures_;
+    unsigned seenReleases_ = 0;   // ImageCache::releases() when the textures were last checked
     Stats stats_;
     bool preferCopies_ = false;
 };

@@ -529,19 +529,4 @@ int runDesktop(Application& app, const DesktopOptions& options) {
     return driver.run(app);
 }
 
-// ---- assets folder
-
-std::string findAssetsDir() {
-    namespace fs = std::filesystem;
-    if (const char* env = std::getenv("VELTROMA_ASSETS"); env && *env) return env;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return "";
-    const fs::path dir = exe.parent_path();
-    for (const fs::path& candidate : {dir / ".." / "share" / "veltroma", dir / ".." / "assets" / "out", dir / "assets" / "out"}) {
-        if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
-    }
-    return "";
-}
-
 }  // namespace engine
