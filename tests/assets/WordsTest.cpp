@@ -80,6 +80,13 @@ std::map<std::string, std::string> translations(const std::string& code) {
 
 TEST(Catalogues, TheLanguagesShippedAreGermanSpanishAndFrench) {
     EXPECT_EQ(catalogues(), (std::vector<std::string>{"de", "es", "fr"}));
+    // The software centres learn them from the AppStream metainfo.
+    const std::string metainfo = readFile(kSource / "packaging" / "veltroma.metainfo.xml").value_or("");
+    std::vector<std::string> listed;
+    const std::regex lang("<lang percentage=\"100\">([^<]*)</lang>");
+    for (auto it = std::sregex_iterator(metainfo.begin(), metainfo.end(), lang); it != std::sregex_iterator(); ++it)
+        listed.push_back((*it)[1]);
+    EXPECT_EQ(listed, catalogues());
 }
 
 TEST(Catalogues, TemplateIsTheWordsSource) {
