@@ -20,11 +20,14 @@
 #include <time.h>
 
 #include "app/runner/GameSession.h"
+#include "app/runner/Identity.h"
 #include "app/runner/ReplayRunner.h"
 #include "app/runner/ReplayScript.h"
 #include "app/runner/StateDump.h"
 #include "core/CallLog.h"
 #include "core/GameApplication.h"
+#include "core/GameContext.h"
+#include "core/SceneFlow.h"
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Audio.h"
 #include "engine/core/FileWrite.h"
@@ -35,15 +38,12 @@
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
-
-#if __has_include("host/desktop/DesktopHost.h")
-#include "core/HostActivity.h"
 #include "host/desktop/DesktopHost.h"
+#include "playareas/PlayAreas.h"
+#include "screens/Screens.h"
+#include "core/HostActivity.h"
 #include "host/desktop/DesktopLinks.h"
-#define VELTROMA_HAVE_DESKTOP_HOST 1
-#else
-#define VELTROMA_HAVE_DESKTOP_HOST 0
-#endif
+
 
 namespace {
 
@@ -224,10 +224,6 @@ int runHeadless(const Options& o) {
             std::cerr << "veltroma: cannot make the folder '" << o.out << "': " << ec.message() << "\n";
             return 1;
         }
-        if (!screenshotsAvailable()) {
-            std::cerr << "veltroma: --out needs the software renderer, which this build lacks\n";
-            return 1;
-        }
     }
 
     engine::FolderLock lock;   // a run in a fresh temporary folder needs none
@@ -277,10 +273,9 @@ void writeStateFile(const std::string& path) {
     if (ec) std::cerr << "veltroma: cannot write the state dump to '" << path << "': " << ec.message() << "\n";
 }
 
-// The window's look around the game: the title, the icon, and a backdrop of pale pink with a soft
+// The window's look around the game (its title is the engine context's): the icon, and a backdrop of pale pink with a soft
 // pattern (the art's palette) where the window has another shape than the game.
 void windowLook(engine::DesktopOptions& desk, const std::string& assets) {
-    desk.title = "Veltroma";
     desk.icon = assets + "/host_window_icon.png";
     desk.backdrop.colour = {253, 232, 241, 255};
     desk.backdrop.image = assets + "/host_backdrop.png";
@@ -303,33 +298,33 @@ bool assetsUsable(const std::string& assets) {
 }
 
 int runWindowed(const Options& o) {
-    const std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir() : o.dataDir;
+    const std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir(kGameFolder, kDataDirVariable) : o.dataDir;
     engine::FolderLock lock;
     if (!lockDataFolder(lock, dataDir)) return 1;   // before anything is brought up
+    // The engine's and the game's contexts, for the life of the window.
+    engine::Context engineContext(engineDef(o.seedGiven ? o.seed : std::random_device{}()));
+    GameContext game;
     std::string assets = findAssetsDir();
     if (!assetsUsable(assets)) return 1;
-    auto& log = engine::Log::instance();
+    auto& log = engine::logger();
     log.setVerbose(o.verbose);
-    engine::ImageCache::shared().setSearchPaths({assets});
-    engine::AudioEngine::shared().setSearchPath(assets);
-    engine::Store::shared().open(dataDir);
-    engine::Stage::shared().setWritablePath(dataDir);
-    engine::Random::shared().seed(o.seedGiven ? o.seed : std::random_device{}());
-    auto& platform = engine::Platform::shared();
+    engine::images().setSearchPaths({assets});
+    engine::audio().setSearchPath(assets);
+    engine::store().open(dataDir);
+    engine::stage().setWritablePath(dataDir);
+    auto& platform = engine::platform();
     std::vector<std::string> localPages;
-#if VELTROMA_HAVE_DESKTOP_HOST
     if (const std::string page = parentsPage(assets); !page.empty()) localPages.push_back(page);
-#endif
     platform.setUrlOpener(
         std::make_unique<CallLoggingUrlOpener>(std::make_unique<engine::XdgUrlOpener>(std::move(localPages))));
     platform.setFrameCapturer(engine::makeSoftwareCapturer());
-#if VELTROMA_HAVE_DESKTOP_HOST
     DesktopHostOptions host;
     host.banner = o.banner;
     host.analyticsDir = o.dataDir;   // a run in a folder of its own keeps everything there
     installDesktopHost(host);
+    registerScreens(game.flow);
+    registerPlayAreas(game.flow);
     Host::setLinks(desktopLinks(assets));
-#endif
     entryPointLine();
     GameApplication app;
     engine::DesktopOptions desk;
@@ -357,9 +352,7 @@ int runWindowed(const Options& o) {
     // The exit dialog's "yes" has flushed the store: end the loop so SDL shuts down cleanly.
     desk.afterFrame = [inner = desk.afterFrame] {
         if (inner && !inner()) return false;
-#if VELTROMA_HAVE_DESKTOP_HOST
         if (desktop_host::quitRequested()) return false;
-#endif
         return true;
     };
     return engine::runDesktop(app, desk);

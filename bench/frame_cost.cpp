@@ -167,8 +167,7 @@ std::vector<Moment> moments() {
     std::vector<Moment> m;
     m.push_back({"step1-spray", "step 1 spraying",
                  [](GameSession& s) {
-                     s.prepareFirstScene();
-                     s.runFirstScene(PlayArea_1::createScene());
+                     s.launch(&PlayArea_1::createScene);
                      if (!runScript(s, kStep1ToSpray)) return false;
                      auto* l = dynamic_cast<PlayArea_1*>(s.layer());
                      return l && l->dragged_tool_no == 2;
@@ -176,8 +175,7 @@ std::vector<Moment> moments() {
                  [](GameSession& s) { s.frames(1); }});
     m.push_back({"step2-wipe", "step 2 colour wipe + sparkle",
                  [](GameSession& s) {
-                     s.prepareFirstScene();
-                     s.runFirstScene(PlayArea_2::createScene());
+                     s.launch(&PlayArea_2::createScene);
                      if (!runScript(s, "wait 3\ntap 710 754\n")) return false;
                      auto* l = dynamic_cast<PlayArea_2*>(s.layer());
                      return l && l->wipeRunning();
@@ -198,8 +196,7 @@ std::vector<Moment> moments() {
     for (int n : {100, 1000}) {
         m.push_back({"step4-" + std::to_string(n), "step 4, " + std::to_string(n) + " stickers",
                      [n](GameSession& s) {
-                         s.prepareFirstScene();
-                         s.runFirstScene(PlayArea_4::createScene());
+                         s.launch(&PlayArea_4::createScene);
                          s.wait(3);
                          auto* l = dynamic_cast<PlayArea_4*>(s.layer());
                          if (!l) return false;
@@ -245,7 +242,7 @@ bool measure(const Moment& m, Window& w, int rounds, int block, const std::strin
     bool timing = false;
     Clock::time_point resume = Clock::now();
     session.setFrameObserver([&] {
-        renderer.draw(engine::Stage::shared().drawList());
+        renderer.draw(engine::stage().drawList());
         bare::presentAndFinish(w.renderer);
         const double ms = msSince(resume);
         if (!timing) warmMs.push_back(ms);
@@ -256,7 +253,7 @@ bool measure(const Moment& m, Window& w, int rounds, int block, const std::strin
             switches.push_back(st.textureSwitches);
             quads.push_back(st.drawn);
         }
-        appendFrame(engine::Stage::shared().drawList(), scene, texIndex);
+        appendFrame(engine::stage().drawList(), scene, texIndex);
         resume = Clock::now();
     });
     // Round 0 is the warm-up (textures are loaded, caches filled); its frame time sets the block
@@ -302,7 +299,7 @@ int playthrough(Window& w) {
     std::vector<double> ms;
     Clock::time_point resume = Clock::now();
     session.setFrameObserver([&] {
-        renderer.draw(engine::Stage::shared().drawList());
+        renderer.draw(engine::stage().drawList());
         bare::presentAndFinish(w.renderer);
         ms.push_back(msSince(resume));
         resume = Clock::now();

@@ -61,8 +61,7 @@ SessionOptions options() {
 // Median time of one Stage::step(1/60) in the decoration step with n stickers, in microseconds.
 double stickerStep(int n, int steps) {
     GameSession session(options());
-    session.prepareFirstScene();
-    session.runFirstScene(PlayArea_4::createScene());
+    session.launch(&PlayArea_4::createScene);
     session.wait(3);   // the side bar is in, the first category button pulses
     auto* layer = dynamic_cast<PlayArea_4*>(session.layer());
     if (!layer) return -1;
@@ -154,9 +153,9 @@ int growth(int runs) {
     // The same again with the inspection records emptied after every play-through (the effects
     // started, the host call log, the trace ring: capped lists kept for tests and the state dump).
     auto emptyRecords = [] {
-        engine::AudioEngine::shared().resetRecords();
-        CallLog::shared().clear();
-        engine::Log::instance().clear();   // quiet and verbose stay as they are
+        engine::audio().resetRecords();
+        callLog().clear();
+        engine::logger().clear();   // quiet and verbose stay as they are
     };
     emptyRecords();
     const long rss2 = residentKb();
@@ -204,10 +203,9 @@ int shares(int n) {
         int frame = 0;
         bool cardComing = false;
         session.setFrameObserver([&] {
-            if (cardComing || ++frame % 10 == 0) window.render(engine::Stage::shared().drawList());
+            if (cardComing || ++frame % 10 == 0) window.render(engine::stage().drawList());
         });
-        session.prepareFirstScene();
-        session.runFirstScene(PlayArea_1::createScene());
+        session.launch(&PlayArea_1::createScene);
         CommanBridge::getInstance()->loadPlugins();
         session.wait(1.5);
         if (!tapNamed(session, "gear_button")) status = 1;
@@ -226,9 +224,9 @@ int shares(int n) {
                 row("4. growth over shares", "share " + std::to_string(i) + " did not show its card", "", "MISSED");
                 status = 1;
             }
-            CallLog::shared().clear();   // the records kept for tests, as in the play-through figure
-            engine::AudioEngine::shared().resetRecords();
-            engine::Log::instance().clear();
+            callLog().clear();   // the records kept for tests, as in the play-through figure
+            engine::audio().resetRecords();
+            engine::logger().clear();
             if (i == 1) {
                 rss1 = residentKb();
                 heap1 = mallinfo2().uordblks;

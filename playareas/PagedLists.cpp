@@ -4,7 +4,7 @@
 //   build       side bar and its slide-in, pages and arrows, buttons and lists, the first choice
 //   geometry    list i from its entries' image sizes and the side bar's size
 //   touches     page arrows, the current list's rectangle, buttons, choosing
-#include "playareas/PagedLists.h"
+#include "PagedLists.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
 #include "engine/widgets/ScrollView.h"
-#include "playareas/PlayAreaFrame.h"
+#include "PlayAreaFrame.h"
 
 using namespace engine;
 
@@ -145,7 +145,7 @@ Vec2 PagedLists::topOffset(int i) const {
 bool PagedLists::pageAt(Vec2 p) {
     const bool still = page_strip->getNumberOfRunningActions() == 0;
     if (page_next->getBoundingBox().containsPoint(p) && still && page_next->getOpacity() == 255) {
-        AudioEngine::shared().playEffect(kTapSound, false, 1.0f, 0.0f, 1.0f);
+        playEffectOnce(kTapSound);
         page_no += 1;
         page_prev->setOpacity(255);
         page_next->runAction(scalePulse(0.9, 0.2f));
@@ -155,7 +155,7 @@ bool PagedLists::pageAt(Vec2 p) {
         return true;
     }
     if (page_prev->getBoundingBox().containsPoint(p) && still && page_prev->getOpacity() == 255) {
-        AudioEngine::shared().playEffect(kTapSound, false, 1.0f, 0.0f, 1.0f);
+        playEffectOnce(kTapSound);
         page_no -= 1;
         page_next->setOpacity(255);
         page_prev->runAction(scalePulse(0.9, 0.2f));

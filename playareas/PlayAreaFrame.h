@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SceneFlow.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Events.h"
 #include "engine/core/Geometry.h"
@@ -37,6 +38,8 @@ class SettingPanel;
 
 // How a step departs from the common frame.
 struct PlayAreaStyle {
+    // The step itself: the scene the back key and the Next button leave.
+    SceneId scene = SceneId::PlayArea_1;
     // Steps 1 to 3: an own back-key handler (level selection), its listener in keypad_listener and
     // the "enableKeypad" timer. Step 4 has none: its back key reaches only the settings panel.
     bool ownBackKey = true;
@@ -133,8 +136,6 @@ protected:
     // with `name` as its debug name.
     engine::Sprite* addImage(const std::string& file, float x, float y, engine::Vec2 anchor, int z,
                              const std::string& name);
-    // Plays an effect once (pitch 1, pan 0, gain 1).
-    static void playOnce(const std::string& file);
 
     // The step's reactions to the touch point in the layer's space.
     virtual void touchBeganAt(engine::Vec2 p) {}

@@ -5,22 +5,22 @@
 //   touch moved  the held tool follows; clip (with a snip) / spray / rub while it is over its target
 //   touch ended  a held tool goes home unfinished, progress kept
 //   finished     sparkle, loop off, home flight that unlocks the next tool, touch lock
-#include "playareas/PlayArea_1.h"
+#include "PlayArea_1.h"
 
 #include <string>
 #include <vector>
 
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
 #include "engine/widgets/ParticleSystem.h"
-#include "playareas/PlayArea_2.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr PlayAreaStyle kStyle{};   // own back key, last touch, Next at z-order 0
+constexpr PlayAreaStyle kStyle{.scene = SceneId::PlayArea_1};   // own back key, last touch, Next at z-order 0
 
 constexpr const char* kTapSound = "tap button.mp3";
 constexpr const char* kSparkleSound = "particle_sparkle.mp3";
@@ -97,7 +97,7 @@ bool PlayArea_1::init() {
     return true;
 }
 
-void PlayArea_1::home_Effect() { replaceScene(PlayArea_2::createScene(), 1.0f); }
+void PlayArea_1::home_Effect() { goOn(SceneId::PlayArea_1, Move::home_Effect); }
 
 // ---- touch began: the Next button, else pick up a tool
 
@@ -116,18 +116,18 @@ void PlayArea_1::touchBeganAt(Vec2 p) {
 
 void PlayArea_1::pickUp(int k) {
     Sprite* tool = tools[k];
-    playOnce(kTapSound);
+    playEffectOnce(kTapSound);
     dragged_item = tool;
     dragged_tool_no = k;
     dragged_item_z = tool->getLocalZOrder();
     dragged_item_home = tool->getPosition();
     tool->setLocalZOrder(kHeldZ);
     if (k == 2) {
-        loop_sound = AudioEngine::shared().playEffect(kSpraySound, true, 1.0f, 0.0f, 1.0f);
+        loop_sound = engine::audio().playEffect(kSpraySound, true, 1.0f, 0.0f, 1.0f);
         spray->setPosition(dragged_item_home + spray_offset);
         spray->resetSystem();
     } else if (k == 3) {
-        loop_sound = AudioEngine::shared().playEffect(kRubSound, true, 1.0f, 0.0f, 1.0f);
+        loop_sound = engine::audio().playEffect(kRubSound, true, 1.0f, 0.0f, 1.0f);
     }
 }
 
@@ -171,7 +171,7 @@ void PlayArea_1::cutNail(Sprite* tool) {
     nail->setTag(stage - 1);
     nail->setTexture(numberedFile("PL1_Nail_%d.png", stage - 1));
     clippings->resetSystem();
-    playOnce(kSnipSound);
+    playEffectOnce(kSnipSound);
     Animate* snip = snipAnimation();
     if (nailStage() == 1) {
         toolFinished(snip);
@@ -184,10 +184,10 @@ void PlayArea_1::toolFinished(Action* before) {
     const int k = dragged_tool_no;
     Sprite* tool = tools[k];
 
-    playOnce(kSparkleSound);
+    playEffectOnce(kSparkleSound);
     sparkle->setPosition(designPos(344, 631));
     sparkle->resetSystem();
-    if (k == 2 || k == 3) AudioEngine::shared().stopEffect(loop_sound);
+    if (k == 2 || k == 3) engine::audio().stopEffect(loop_sound);
 
     std::vector<Action*> steps;
     if (before) steps.push_back(before);
@@ -212,5 +212,5 @@ void PlayArea_1::touchEndedAt(Vec2 p) {
     dragged_item = nullptr;
     dragged_tool_no = 0;
     Set_TouchOff(0.5f);
-    AudioEngine::shared().stopEffect(loop_sound);
+    engine::audio().stopEffect(loop_sound);
 }

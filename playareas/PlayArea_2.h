@@ -19,8 +19,8 @@
 #include "engine/core/Geometry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
-#include "playareas/PagedLists.h"
-#include "playareas/PlayAreaFrame.h"
+#include "PagedLists.h"
+#include "PlayAreaFrame.h"
 
 namespace engine {
 class ProgressTimer;

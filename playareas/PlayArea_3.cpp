@@ -4,20 +4,20 @@
 //   touch began  Next, else a press on the idle dryer button: a 6 s run with its hum, the Next
 //                reveal once
 //   exit         the hum stops with the scene
-#include "playareas/PlayArea_3.h"
+#include "PlayArea_3.h"
 
 #include "core/CommanBridge.h"
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
-#include "playareas/PlayArea_4.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr PlayAreaStyle kStyle{.nextButtonZ = 10, .nailColors = true};
+constexpr PlayAreaStyle kStyle{.scene = SceneId::PlayArea_3, .nextButtonZ = 10, .nailColors = true};
 
 constexpr const char* kDryerOff = "PL3_nail_dryer_off.png";
 constexpr const char* kDryerOn = "PL3_nail_dryer_onn.png";
@@ -44,7 +44,7 @@ bool PlayArea_3::init() {
 }
 
 void PlayArea_3::home_Effect() {
-    replaceScene(PlayArea_4::createScene(), 1.0f);
+    goOn(SceneId::PlayArea_3, Move::home_Effect);
     CommanBridge::getInstance()->showFullAd();
 }
 
@@ -52,9 +52,9 @@ void PlayArea_3::touchBeganAt(Vec2 p) {
     if (tapNextButton(p)) return;
     if (!dryer_button->getBoundingBox().containsPoint(p) || dryer_button->getNumberOfRunningActions() != 0) return;
 
-    playOnce("tap button.mp3");
+    playEffectOnce("tap button.mp3");
     // The hum loops from the press until the dryer switches off (or the scene goes).
-    hum_sound = AudioEngine::shared().playEffect(kHumSound, true, 1.0f, 0.0f, 1.0f);
+    hum_sound = engine::audio().playEffect(kHumSound, true, 1.0f, 0.0f, 1.0f);
     dryer_button->runAction(Sequence::create({callChangeImage(dryer, kDryerOn), RotateTo::create(1.0f, 90.0f),
                                               RotateTo::create(5.0f, 0.0f), callChangeImage(dryer, kDryerOff),
                                               CallFunc::create([this] { stopHum(); })}));
@@ -63,7 +63,7 @@ void PlayArea_3::touchBeganAt(Vec2 p) {
 
 void PlayArea_3::stopHum() {
     if (hum_sound == 0) return;
-    AudioEngine::shared().stopEffect(hum_sound);
+    engine::audio().stopEffect(hum_sound);
     hum_sound = 0;
 }
 

@@ -10,7 +10,7 @@
 #include "engine/core/Geometry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
-#include "playareas/PlayAreaFrame.h"
+#include "PlayAreaFrame.h"
 
 class PlayArea_3 : public PlayAreaFrame {
 public:

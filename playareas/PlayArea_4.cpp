@@ -4,23 +4,23 @@
 //                lists, settings panel, the sticker listener and the sticker panel
 //   touch began  Next, else the page arrows
 //   touch ended  an item tap on the shown list (short, inside it), else a category
-#include "playareas/PlayArea_4.h"
+#include "PlayArea_4.h"
 
 #include <cstdio>
 
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/widgets/ScrollView.h"
-#include "screens/Level_Screen.h"
 
 using namespace engine;
 
 namespace {
 
 constexpr PlayAreaStyle kStyle{
-    .ownBackKey = false, .firstTouch = true, .traceTouchEnd = false, .touchLockOperations = false,
+    .scene = SceneId::PlayArea_4, .ownBackKey = false, .firstTouch = true, .traceTouchEnd = false, .touchLockOperations = false,
     .nailColors = true};
 constexpr const char* kTapSound = "tap button.mp3";
 // A touch that travelled this far or more is a scroll of the list, never an item tap.
@@ -73,11 +73,11 @@ bool PlayArea_4::init() {
     return true;
 }
 
-void PlayArea_4::home_Effect() { replaceScene(Level_Screen::createScene(), 1.0f); }
+void PlayArea_4::home_Effect() { goOn(SceneId::PlayArea_4, Move::home_Effect); }
 
 void PlayArea_4::playSound(const std::string& name) {
-    AudioEngine::shared().stopAllEffects();
-    playOnce(name);
+    engine::audio().stopAllEffects();
+    playEffectOnce(name);
 }
 
 // ---- touches
@@ -102,7 +102,7 @@ void PlayArea_4::tapItemList(Vec2 p) {
     items_per_list = static_cast<int32_t>(list.size());
     for (int32_t j = 0; j < items_per_list; ++j) {
         if (!list[static_cast<std::size_t>(j)]->getBoundingBox().containsPoint(q)) continue;
-        playOnce(kTapSound);
+        playEffectOnce(kTapSound);
         ENGINE_TRACE("Touch=%d", j);
         if (next_shown == 0) {
             next_shown = 1;
@@ -115,7 +115,7 @@ void PlayArea_4::tapItemList(Vec2 p) {
 void PlayArea_4::chooseCategory(Vec2 p) {
     const int i = paged.buttonAt(p);
     if (i < 0) return;
-    playOnce(kTapSound);
+    playEffectOnce(kTapSound);
     paged.choose(i);
     category_no = i + 1;
 }

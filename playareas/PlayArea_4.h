@@ -19,9 +19,9 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
-#include "playareas/PagedLists.h"
-#include "playareas/PlayAreaFrame.h"
-#include "playareas/Stickers.h"
+#include "PagedLists.h"
+#include "PlayAreaFrame.h"
+#include "Stickers.h"
 
 namespace engine {
 class ScrollView;

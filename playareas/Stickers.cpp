@@ -16,8 +16,8 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
-#include "playareas/PlayArea_4.h"
-#include "playareas/Stickers.h"
+#include "PlayArea_4.h"
+#include "Stickers.h"
 
 using namespace engine;
 
@@ -82,7 +82,7 @@ void PlayArea_4::addStiker(int n) {
     sticker->setScale(designScale());
     addChild(sticker, kStickerZ, sticker_count);
     sticker_nodes_.push_back(sticker);
-    Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(sticker_listener->clone(), sticker);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(sticker_listener->clone(), sticker);
 }
 
 // x first, then y, from the one shared generator over x 200..568 and y 400..800 (a replay with the
@@ -90,8 +90,8 @@ void PlayArea_4::addStiker(int n) {
 // nail, so a new sticker lands on the nail, not beside the finger, and a seeded run makes the same
 // draws as ever.
 Vec2 PlayArea_4::newStickerSpot() const {
-    const int x = Random::shared().intInRange(200, 568);
-    const int y = Random::shared().intInRange(400, 800);
+    const int x = engine::rng().intInRange(200, 568);
+    const int y = engine::rng().intInRange(400, 800);
     const Vec2 lo = designPos(200, 400), hi = designPos(568, 800);
     const Rect box = nail ? nail->getBoundingBox() : Rect();
     const float x0 = std::max(lo.x, box.minX()), x1 = std::min(hi.x, box.maxX());
@@ -121,7 +121,7 @@ void PlayArea_4::addStikerTouchListener() {
 // The sticker drawn in front under the point, or nullptr. One touch asks every sticker in turn, so
 // the answer is kept for the touch it was found for.
 Sprite* PlayArea_4::topmostStickerAt(const Touch* touch) {
-    const uint64_t frame = Stage::shared().frame();
+    const uint64_t frame = engine::stage().frame();
     const Vec2 p = touch->getLocation();
     if (topmost_.frame == frame && topmost_.touch == touch->getId() && topmost_.point == p) return topmost_.sticker;
     Sprite* found = nullptr;
@@ -227,7 +227,7 @@ void PlayArea_4::addStikerModificationPanel() {
     // A touch the system cancels (a call, a gesture) lets go of the button like a lifted finger,
     // so a sticker never goes on turning or growing by itself.
     panel_listener->cancelled = [this](Node* n, Touch* t) { panelButtonEnded(n, t); };
-    EventDispatcher& d = Stage::shared().dispatcher();
+    EventDispatcher& d = engine::stage().dispatcher();
     d.addEventListenerWithSceneGraphPriority(panel_listener, sticker_buttons[0]);
     for (int k = 1; k < 5; ++k) d.addEventListenerWithSceneGraphPriority(panel_listener->clone(), sticker_buttons[k]);
 }

@@ -3,18 +3,17 @@
 //   build      listeners, the interstitial request, the thumbnails' slide-in, home, sparkle
 //   touches    home first, else every thumbnail under the point
 //   back key   the title screen
-#include "screens/Level_Screen.h"
+#include "Level_Screen.h"
 
 #include <string>
 
 #include "core/CommanBridge.h"
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
 #include "engine/widgets/ParticleSystem.h"
-#include "playareas/PlayArea_1.h"
-#include "screens/Main_Screen.h"
 
 using namespace engine;
 
@@ -22,8 +21,6 @@ namespace {
 
 constexpr const char* kTapSound = "tap button.mp3";
 constexpr const char* kSparkleSound = "particle_sparkle.mp3";
-
-void playEffect(const char* file) { AudioEngine::shared().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
 
 }  // namespace
 
@@ -34,7 +31,7 @@ engine::Scene* Level_Screen::createScene() { return createSceneWith<Level_Screen
 bool Level_Screen::init() {
     if (!Layer::init()) return false;
 
-    AudioEngine::shared().stopAllEffects();
+    engine::audio().stopAllEffects();
     addTouchListener(this);
     scheduleOnce([this] { enableKeypad(); }, 1.0f, "enableKeypad");
     // One interstitial request at every arrival, however the player came here.
@@ -77,14 +74,14 @@ bool Level_Screen::init() {
 
 void Level_Screen::enableKeypad() { setKeyboardEnabled(true); }
 
-void Level_Screen::home_Effect() { replaceScene(Main_Screen::createScene(), 1.0f); }
+void Level_Screen::home_Effect() { goOn(SceneId::Level_Screen, Move::home_Effect); }
 
-void Level_Screen::title_Sound() { replaceScene(PlayArea_1::createScene(), 1.0f); }
+void Level_Screen::title_Sound() { goOn(SceneId::Level_Screen, Move::title_Sound); }
 
 void Level_Screen::onKeyReleased(KeyCode key, Event*) {
     if (!isBackKey(key)) return;
     if (keypad_listener) keypad_listener->setEnabled(false);
-    replaceScene(Main_Screen::createScene(), 0.7f);
+    goOn(SceneId::Level_Screen, Move::backKey);
 }
 
 void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
@@ -94,7 +91,7 @@ void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
     if (home_button->getBoundingBox().containsPoint(p) && home_button->getNumberOfRunningActions() == 0 &&
         home_button->getOpacity() == 255) {
         touch_locked = true;
-        playEffect(kTapSound);
+        playEffectOnce(kTapSound);
         scheduleMove(this, "home_Effect", 0.8f, [this] { home_Effect(); });
         home_button->runAction(pressPulse());
         return;
@@ -106,13 +103,13 @@ void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
         if (!t->getBoundingBox().containsPoint(p) || t->getOpacity() != 255) continue;
         touch_locked = true;
         t->runAction(pressPulse());
-        selected_finger = n;
-        playEffect(kSparkleSound);
+        globals().selected_finger = n;
+        playEffectOnce(kSparkleSound);
         if (sparkle) {
             sparkle->setPosition(t->getPosition());
             sparkle->resetSystem();
         }
-        playEffect(kTapSound);
+        playEffectOnce(kTapSound);
         scheduleMove(this, "GoLevel", 0.8f, [this] { title_Sound(); });
     }
 }

@@ -35,10 +35,6 @@ bool runReplayCommand(GameSession& s, const ReplayCommand& c, std::string& error
             }
             break;
         case K::Screenshot:
-            if (!screenshotsAvailable()) {
-                error = "screenshots need the software renderer, which this build lacks";
-                return false;
-            }
             if (!s.screenshot(c.file)) {
                 error = "cannot write the screenshot to '" + c.file + "'";
                 return false;
@@ -93,7 +89,7 @@ void SceneShots::attach() {
 }
 
 void SceneShots::observe() {
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     std::string name = session_.sceneName();
     if (name != current_) {
         // The target changed: the kept frame is the old scene's last picture of its own.
@@ -101,7 +97,7 @@ void SceneShots::observe() {
         current_ = name;
         haveFrame_ = false;
     }
-    if (!session_.inFade() && !stage.hasPendingReplacement() && !name.empty()) {
+    if (!session_.inFade() && !stage.scenes().hasPendingReplacement() && !name.empty()) {
         kept_ = stage.drawList();
         haveFrame_ = true;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/core/Crc32.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -21,27 +22,7 @@ uint32_t be32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-uint32_t crc32(const unsigned char* data, std::size_t n) {
-    uint32_t c = 0xffffffffu;
-    for (std::size_t i = 0; i < n; ++i) {
-        c ^= data[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xffffffffu;
-}
-
-// Images that clear() dropped stay allocated, so a pointer a node still holds never dangles.
-std::vector<std::unique_ptr<Image>>& retiredImages() {
-    static auto* v = new std::vector<std::unique_ptr<Image>>;
-    return *v;
-}
-
 }  // namespace
-
-ImageCache& ImageCache::shared() {
-    static ImageCache* cache = new ImageCache;
-    return *cache;
-}
 
 void ImageCache::setSearchPaths(std::vector<std::string> dirs) { dirs_ = std::move(dirs); }
 
@@ -118,8 +99,7 @@ const Image* ImageCache::addVirtual(const std::string& name, int width, int heig
 }
 
 void ImageCache::clear() {
-    auto& retired = retiredImages();
-    for (auto& [name, img] : images_) retired.push_back(std::move(img));
+    for (auto& [name, img] : images_) retired_.push_back(std::move(img));
     images_.clear();
     ++releases_;
 }
@@ -131,7 +111,7 @@ void ImageCache::release(const std::string& file) {
     Image* img = it->second.get();
     img->path.clear();
     img->width = img->height = 0;
-    retiredImages().push_back(std::move(it->second));
+    retired_.push_back(std::move(it->second));
     images_.erase(it);
     ++releases_;
 }

@@ -16,11 +16,6 @@ extern char** environ;
 
 namespace engine {
 
-Platform& Platform::shared() {
-    static Platform* p = new Platform;
-    return *p;
-}
-
 void Platform::openUrl(const std::string& url) {
     if (!url_) {
         ENGINE_WARN("no URL opener installed; not opening %s", url.c_str());

@@ -12,7 +12,7 @@ namespace engine {
 
 bool Scene::init() {
     if (!Node::init()) return false;
-    const Size ds = Stage::shared().getDesignSize();
+    const Size ds = engine::stage().getDesignSize();
     setContentSize(ds);
     setAnchorPoint({0.5f, 1.0f});
     setPosition(ds.width / 2, ds.height);

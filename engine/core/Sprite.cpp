@@ -42,7 +42,7 @@ void Sprite::setTexture(const std::string& file) {
         setContentSize({0, 0});
         return;
     }
-    image_ = ImageCache::shared().get(file);
+    image_ = engine::images().get(file);
     const float w = static_cast<float>(image_->width), h = static_cast<float>(image_->height);
     rect_ = Rect(0, 0, w, h);
     setContentSize({w, h});

@@ -168,23 +168,18 @@ std::string envOrEmpty(const char* name) {
 
 }  // namespace
 
-std::string Store::defaultDataDir() {
-    std::string dir = envOrEmpty("VELTROMA_DATA_DIR");
+std::string Store::defaultDataDir(const std::string& folder, const char* overrideVariable) {
+    std::string dir = overrideVariable ? envOrEmpty(overrideVariable) : std::string();
     if (!dir.empty()) return dir;
     // Relative XDG paths are to be ignored.
     std::string xdg = envOrEmpty("XDG_DATA_HOME");
-    if (!xdg.empty() && xdg[0] == '/') return xdg + "/veltroma";
+    if (!xdg.empty() && xdg[0] == '/') return xdg + "/" + folder;
     std::string home = envOrEmpty("HOME");
     if (home.empty()) {
         if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
     }
     if (home.empty()) return {};
-    return home + "/.local/share/veltroma";
-}
-
-Store& Store::shared() {
-    static Store store;
-    return store;
+    return home + "/.local/share/" + folder;
 }
 
 std::string Store::filePath() const {
@@ -195,15 +190,6 @@ std::string Store::filePath() const {
 std::string Store::backupPath() const {
     if (dir_.empty()) return {};
     return filePath() + ".bak";
-}
-
-void Store::reset() {
-    dir_.clear();
-    values_.clear();
-    flushes_ = 0;
-    warnedUnwritable_ = false;
-    leftAlone_ = false;
-    durable_ = true;
 }
 
 void Store::open(const std::string& dataDir) {

@@ -122,7 +122,7 @@ bool Menu::initWithItems(const std::vector<MenuItemImage*>& items) {
     listener_->onTouchCancelled = [this](Touch* touch, Event*) {
         if (touch->getId() == heldTouch_) release(false, {});
     };
-    Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(listener_, this);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(listener_, this);
     return true;
 }
 

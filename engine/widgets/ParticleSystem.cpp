@@ -44,13 +44,12 @@ uint8_t channel(float v) {
 // A bad definition is warned about once, not again by every scene that makes a system of it. A file
 // is known by its path, or, when it cannot be found, by its name in the folders searched.
 bool firstWarningFor(const std::string& file, const std::string& path) {
-    static auto* warned = new std::set<std::string>;
-    std::string key = path;
+    std::string key = "particle definition " + path;
     if (key.empty()) {
-        key = file;
-        for (const std::string& dir : ImageCache::shared().searchPaths()) key += "\n" + dir;
+        key = "particle definition " + file;
+        for (const std::string& dir : engine::images().searchPaths()) key += "\n" + dir;
     }
-    return warned->insert(key).second;
+    return engine::logger().firstTime(key);
 }
 
 }  // namespace
@@ -71,7 +70,7 @@ ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
 bool ParticleSystem::initWithFile(const std::string& plistFile) {
     file_ = plistFile;
     std::string path = !plistFile.empty() && plistFile[0] == '/' ? plistFile
-                                                                : ImageCache::shared().resolve(plistFile);
+                                                                : engine::images().resolve(plistFile);
     std::string text;
     ParticleConfig config;
     if (path.empty() || !readFile(path, ParticleConfig::kMaxFileSize, text)) {
@@ -93,7 +92,7 @@ bool ParticleSystem::initWithConfig(const ParticleConfig& config) {
     if (!Node::init()) return false;
     config_ = config;
     config_.maxParticles = std::clamp(config_.maxParticles, 0, ParticleConfig::kMaxParticlesCap);
-    image_ = config_.texture.empty() ? nullptr : ImageCache::shared().get(config_.texture);
+    image_ = config_.texture.empty() ? nullptr : engine::images().get(config_.texture);
     particles_.clear();
     particles_.reserve(static_cast<std::size_t>(std::min(config_.maxParticles, 1024)));
     active_ = true;
@@ -127,7 +126,7 @@ void ParticleSystem::setTotalParticles(int n) {
 
 void ParticleSystem::setTexture(const std::string& file) {
     config_.texture = file;
-    image_ = file.empty() ? nullptr : ImageCache::shared().get(file);
+    image_ = file.empty() ? nullptr : engine::images().get(file);
 }
 
 void ParticleSystem::onEnter() {
@@ -143,7 +142,7 @@ void ParticleSystem::onExit() {
 // ---- update
 
 void ParticleSystem::emit() {
-    Random& rnd = Random::shared();
+    Random& rnd = engine::rng();
     const ParticleConfig& c = config_;
     Particle p{};
     p.origin = getPosition();

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 
+#include "core/GameContext.h"
 #include "core/HostActivity.h"
 #include "core/Language.h"
 #include "core/Plugins.h"
@@ -16,11 +17,11 @@
 #include "engine/core/Platform.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
-#include "host/desktop/DesktopLocale.h"
-#include "host/desktop/HostOverlay.h"
-#include "host/desktop/SharedPictures.h"
-#include "host/desktop/StandIns.h"
-#include "host/desktop/UserDirs.h"
+#include "DesktopLocale.h"
+#include "HostOverlay.h"
+#include "SharedPictures.h"
+#include "StandIns.h"
+#include "UserDirs.h"
 
 namespace {
 
@@ -36,17 +37,19 @@ struct HostState {
     bool quitRequested = false;
 };
 
-// Made once, never destroyed: nodes must not outlive the stage at process exit.
-HostState& state() {
-    static HostState* s = new HostState;
-    return *s;
-}
+class DesktopHostActivity;
+// The desktop host installed in the current game context, or nullptr.
+DesktopHostActivity* active();
+HostState* hostState();
 
-HostOverlay* overlayNode() { return state().overlay.get(); }
+HostOverlay* overlayNode() {
+    HostState* s = hostState();
+    return s ? s->overlay.get() : nullptr;
+}
 
 // The languages the asset folder has the words in (its list file; English alone without it).
 std::vector<std::string> shippedLanguages() {
-    const std::string path = engine::ImageCache::shared().resolve(language::kListFile);
+    const std::string path = engine::images().resolve(language::kListFile);
     if (path.empty()) return language::parseList("");
     std::ifstream in(path, std::ios::binary);
     return language::parseList(std::string(std::istreambuf_iterator<char>(in), {}));
@@ -64,7 +67,9 @@ void showBanner(bool on) {
 }
 
 void sharePicture(const std::string& path) {
-    HostState& s = state();
+    HostState* state = hostState();
+    if (!state) return;
+    HostState& s = *state;
     const std::time_t now = s.options.clock ? s.options.clock() : std::time(nullptr);
     SavedPicture saved = savePictureCopy(path, s.picturesDir, now);
     if (saved.ok) {
@@ -84,9 +89,14 @@ void sharePicture(const std::string& path) {
 
 class DesktopHostActivity : public HostActivity {
 public:
+    // Its overlay leaves the stage with it.
+    ~DesktopHostActivity() override {
+        if (state.overlay && engine::Context::exists() && engine::stage().scenes().getOverlay() == state.overlay.get())
+            engine::stage().scenes().setOverlay(nullptr);
+    }
     bool BannerLoad() override {
-        state().bannerLoaded = true;
-        if (state().bannerWanted) showBanner(true);
+        state.bannerLoaded = true;
+        if (state.bannerWanted) showBanner(true);
         return true;
     }
     // No ad network on the desktop: never an interstitial, so the rating prompt path runs.
@@ -106,17 +116,31 @@ public:
         sharePicture(path);
         return true;
     }
+
+    HostState state;
 };
 
+DesktopHostActivity* active() {
+    if (!GameContext::exists()) return nullptr;
+    return dynamic_cast<DesktopHostActivity*>(GameContext::current().host.get());
+}
+
+HostState* hostState() {
+    DesktopHostActivity* a = active();
+    return a ? &a->state : nullptr;
+}
+
 void quitAfterExitYes() {
-    engine::Store::shared().flush();
-    if (state().options.quit) {
-        state().options.quit();
+    engine::store().flush();
+    HostState* s = hostState();
+    if (!s) return;
+    if (s->options.quit) {
+        s->options.quit();
         return;
     }
     // No quit hook: the main loop is asked to end; if it does not, the process ends shortly after.
     // The store is on disk; nothing else needs saving.
-    state().quitRequested = true;
+    s->quitRequested = true;
     if (HostOverlay* o = overlayNode()) {
         o->scheduleOnce(
             [] {
@@ -130,7 +154,10 @@ void quitAfterExitYes() {
 HostOverlay::Callbacks overlayCallbacks() {
     HostOverlay::Callbacks cb;
     cb.exitYes = quitAfterExitYes;
-    auto listener = [] { return state().rating ? state().rating->listener() : nullptr; };
+    auto listener = []() -> RatingListener* {
+        HostState* s = hostState();
+        return s && s->rating ? s->rating->listener() : nullptr;
+    };
     cb.ratingShown = [listener] {
         if (RatingListener* l = listener()) l->onDisplayAlert();
     };
@@ -144,7 +171,7 @@ HostOverlay::Callbacks overlayCallbacks() {
             if (RatingListener* l = listener()) l->onRemindLater();
         };
         const std::string& page = Host::links().rate;
-        auto* gated = dynamic_cast<GatedUrlOpener*>(engine::Platform::shared().urlOpener());
+        auto* gated = dynamic_cast<GatedUrlOpener*>(engine::platform().urlOpener());
         if (gated && !page.empty()) {
             gated->open(page, rated, later);
         } else if (HostOverlay* o = overlayNode()) {
@@ -161,8 +188,10 @@ HostOverlay::Callbacks overlayCallbacks() {
     };
     cb.shareClosed = [] { saveShareCallback(); };
     cb.bannerKey = [] {
-        state().bannerWanted = !state().bannerWanted;
-        if (state().bannerLoaded) showBanner(state().bannerWanted);
+        HostState* s = hostState();
+        if (!s) return;
+        s->bannerWanted = !s->bannerWanted;
+        if (s->bannerLoaded) showBanner(s->bannerWanted);
     };
     return cb;
 }
@@ -188,33 +217,30 @@ void gate(std::function<void()> then, std::function<void()> otherwise) {
 }  // namespace
 
 void installDesktopHost(const DesktopHostOptions& options) {
-    HostState& s = state();
+    auto host = std::make_unique<DesktopHostActivity>();
+    HostState& s = host->state;
     s.options = options;
     s.picturesDir = options.picturesDir.empty() ? defaultPicturesDir() : options.picturesDir;
-    s.lastSaved.clear();
-    s.bannerLoaded = false;
     s.bannerWanted = options.banner;
-    s.quitRequested = false;
-
-    engine::Stage& stage = engine::Stage::shared();
-    if (s.overlay && stage.getOverlay() == s.overlay.get()) stage.setOverlay(nullptr);
     const std::vector<std::string> wanted = options.language.empty() ? localeLanguages()
                                                                      : std::vector<std::string>{options.language};
     s.language = language::chooseLanguage(wanted, shippedLanguages());
     ENGINE_INFO("host: the dialogs' words in %s", s.language.c_str());
     s.overlay = HostOverlay::create(overlayCallbacks(), options.banner, s.language);
-    stage.setOverlay(s.overlay.get());
+    HostOverlay* overlay = s.overlay.get();
+    // A desktop host installed before goes now, and its overlay with it.
+    Host::install(std::move(host));
+    engine::stage().scenes().setOverlay(overlay);
 
-    Host::install(std::make_unique<DesktopHostActivity>());
     AdPlugin::install(std::make_unique<DesktopAds>());
     auto rating = std::make_unique<DesktopRating>([] {
         if (HostOverlay* o = overlayNode()) o->openRating();
     });
-    s.rating = rating.get();
+    hostState()->rating = rating.get();
     RatingPlugin::install(std::move(rating));
     AnalyticsPlugin::install(std::make_unique<JsonlAnalytics>(options.analyticsDir));
 
-    engine::Platform& platform = engine::Platform::shared();
+    engine::Platform& platform = engine::platform();
     if (auto* gated = dynamic_cast<GatedUrlOpener*>(platform.urlOpener())) {
         gated->setGate(gate);
     } else {
@@ -241,15 +267,15 @@ bool spinnerShown() { return overlayNode() && overlayNode()->spinnerShown(); }
 
 bool bannerShown() { return overlayNode() && overlayNode()->bannerShown(); }
 
-std::string picturesDir() { return state().picturesDir; }
+std::string picturesDir() { return hostState() ? hostState()->picturesDir : ""; }
 
-std::string savedFolderWords() { return describeFolder(state().picturesDir, homeFolder()); }
+std::string savedFolderWords() { return hostState() ? describeFolder(hostState()->picturesDir, homeFolder()) : ""; }
 
-bool quitRequested() { return state().quitRequested; }
+bool quitRequested() { return hostState() && hostState()->quitRequested; }
 
-std::string lastSavedPicture() { return state().lastSaved; }
+std::string lastSavedPicture() { return hostState() ? hostState()->lastSaved : ""; }
 
-std::string language() { return state().language; }
+std::string language() { return hostState() ? hostState()->language : language::kSource; }
 
 std::string gateAnswer() {
     HostOverlay* o = overlayNode();
@@ -258,18 +284,11 @@ std::string gateAnswer() {
 }
 
 void uninstall() {
-    HostState& s = state();
-    engine::Stage& stage = engine::Stage::shared();
-    if (s.overlay && stage.getOverlay() == s.overlay.get()) stage.setOverlay(nullptr);
-    s.overlay = engine::RefPtr<HostOverlay>();
-    s.rating = nullptr;
-    s.bannerLoaded = s.bannerWanted = false;
-    s.lastSaved.clear();
-    Host::reset();
+    Host::install(nullptr);   // the desktop host goes, and its overlay with it
     AdPlugin::install(nullptr);
     RatingPlugin::install(nullptr);
     AnalyticsPlugin::install(nullptr);
-    engine::Platform& platform = engine::Platform::shared();
+    engine::Platform& platform = engine::platform();
     if (auto* gated = dynamic_cast<GatedUrlOpener*>(platform.urlOpener())) platform.setUrlOpener(gated->takeInner());
     if (auto* only = dynamic_cast<SceneOnlyCapturer*>(platform.frameCapturer()))
         platform.setFrameCapturer(only->takeInner());

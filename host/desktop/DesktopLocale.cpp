@@ -1,4 +1,4 @@
-#include "host/desktop/DesktopLocale.h"
+#include "DesktopLocale.h"
 
 #include <algorithm>
 #include <cstdlib>

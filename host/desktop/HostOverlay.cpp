@@ -1,7 +1,7 @@
 // HostOverlay: layout, input and the life of each dialog.
 //
 // Sections: SolidRect; GateQuestion; building; banner and spinner; dialogs; input; helpers.
-#include "host/desktop/HostOverlay.h"
+#include "HostOverlay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include "engine/core/ImageCache.h"
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
-#include "host/desktop/TextLine.h"
+#include "TextLine.h"
 
 using engine::Node;
 using engine::Sprite;
@@ -261,7 +261,7 @@ bool HostOverlay::init() {
             pressed_.clear();
         }
     };
-    engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(touch, this);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(touch, this);
 
     auto* keys = engine::EventListenerKeyboard::create();
     keys->onKeyPressed = [this](engine::KeyCode, engine::Event* e) {
@@ -275,7 +275,7 @@ bool HostOverlay::init() {
         }
         if (k == engine::KeyCode::B && bannerAllowed_ && cb_.bannerKey) cb_.bannerKey();
     };
-    engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(keys, this);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(keys, this);
     return true;
 }
 
@@ -353,7 +353,7 @@ void HostOverlay::openGate(std::function<void()> then, std::function<void()> oth
     show(Dialog::Gate, [this, then = std::move(then), otherwise = std::move(otherwise)]() mutable {
         gateThen_ = std::move(then);
         gateOtherwise_ = std::move(otherwise);
-        gate_.start(engine::Random::shared());
+        gate_.start(engine::rng());
         refreshGate();
     });
 }
@@ -415,13 +415,13 @@ void HostOverlay::finishSavedCard() {
     // Each picture is shown on one card only: its image (a 3 MB texture in the window) goes with it.
     const std::string shown = thumbnail_->getFile();
     thumbnail_->setTexture("");
-    if (!shown.empty()) engine::ImageCache::shared().release(shown);
+    if (!shown.empty()) engine::images().release(shown);
     if (dialog_ == Dialog::Saved || dialog_ == Dialog::Failed) close();
     if (cb_.shareClosed) cb_.shareClosed();
 }
 
 void HostOverlay::pressKey(int digit) {
-    switch (gate_.press(digit, engine::Random::shared())) {
+    switch (gate_.press(digit, engine::rng())) {
         case GateQuestion::Result::Next: refreshGate(); break;
         case GateQuestion::Result::Wrong: {
             refreshGate();
@@ -472,7 +472,7 @@ const char* HostOverlay::dialogName(Dialog d) {
 
 std::string HostOverlay::words(const std::string& file) const {
     const std::string localised = language::localisedFile(language_, file);
-    if (localised == file || !engine::ImageCache::shared().resolve(localised).empty()) return localised;
+    if (localised == file || !engine::images().resolve(localised).empty()) return localised;
     return file;
 }
 

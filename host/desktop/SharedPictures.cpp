@@ -1,6 +1,6 @@
-#include "host/desktop/SharedPictures.h"
+#include "SharedPictures.h"
 
-#include "host/desktop/UserDirs.h"
+#include "UserDirs.h"
 
 #include <fcntl.h>
 #include <pwd.h>

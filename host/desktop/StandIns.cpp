@@ -1,4 +1,4 @@
-#include "host/desktop/StandIns.h"
+#include "StandIns.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -29,7 +29,7 @@ std::string homeFolder() {
 // Anything else is kept as it is.
 std::string withoutFolders(const std::string& text) {
     if (text.empty() || text.front() != '/') return text;
-    std::string data = engine::Store::shared().dataDir();
+    std::string data = engine::store().dataDir();
     if (!data.empty() && data.back() != '/') data += '/';
     if (!data.empty() && text.size() > data.size() && text.compare(0, data.size(), data) == 0)
         return text.substr(data.size());
@@ -150,7 +150,7 @@ void GatedUrlOpener::open(const std::string& url, std::function<void()> passed, 
     gate_(
         [url, passed = std::move(passed)] {
             if (passed) passed();
-            auto* gated = dynamic_cast<GatedUrlOpener*>(engine::Platform::shared().urlOpener());
+            auto* gated = dynamic_cast<GatedUrlOpener*>(engine::platform().urlOpener());
             if (gated && gated->inner()) gated->inner()->open(url);
         },
         std::move(refused));
@@ -163,9 +163,9 @@ bool SceneOnlyCapturer::capture(const engine::DrawList&, const std::string& path
         if (failed_) failed_();
         return false;
     }
-    engine::Stage& stage = engine::Stage::shared();
+    engine::Stage& stage = engine::stage();
     engine::DrawList scene;
-    if (engine::Scene* running = stage.getRunningScene()) stage.buildDrawList(running, scene);
+    if (engine::Scene* running = stage.scenes().getRunningScene()) stage.buildDrawList(running, scene);
     const bool ok = inner_->capture(scene, path);
     if (!ok && failed_) failed_();
     return ok;

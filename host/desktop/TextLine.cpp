@@ -1,5 +1,5 @@
 // TextLine: the glyph table, UTF-8, and the layout of one line.
-#include "host/desktop/TextLine.h"
+#include "TextLine.h"
 
 #include <cstdio>
 #include <fstream>
@@ -22,7 +22,7 @@ const GlyphSheet& GlyphSheet::shared() {
     // Loaded once per process: the sheet is part of the installed game.
     static GlyphSheet* sheet = [] {
         auto* s = new GlyphSheet;
-        engine::ImageCache& cache = engine::ImageCache::shared();
+        engine::ImageCache& cache = engine::images();
         const std::string table = cache.resolve(kTable);
         const engine::Image* image = cache.get(kSheet);
         if (table.empty() || !image || !image->valid() || !s->load(table, image->height))

@@ -52,11 +52,11 @@ TEST(Launch, EmptyStoreWritesFirstLaunchDefaults) {
     EXPECT_EQ(s.values().size(), 5u);
     EXPECT_FLOAT_EQ(h.audio().getBackgroundMusicVolume(), 0.1f);
     EXPECT_FLOAT_EQ(h.audio().getEffectsVolume(), 1.0f);
-    EXPECT_TRUE(isMusicOn);
-    EXPECT_TRUE(isSoundOn);
+    EXPECT_TRUE(globals().isMusicOn);
+    EXPECT_TRUE(globals().isSoundOn);
 
     // Everything is on disk, not only in memory.
-    engine::Store::shared().open(h.dataDir());
+    engine::store().open(h.dataDir());
     EXPECT_TRUE(s.getBool(kIsGameLaunchFirstTime));
     EXPECT_EQ(s.values().size(), 5u);
 }
@@ -90,14 +90,14 @@ TEST(Launch, AFirstLaunchOnADiskThatFillsUpLeavesTheSwitchesOn) {
     {
         GameSession again(o);
         again.launch();
-        EXPECT_TRUE(isMusicOn);
-        EXPECT_TRUE(isSoundOn);
-        EXPECT_FLOAT_EQ(engine::AudioEngine::shared().getBackgroundMusicVolume(), 0.1f);
-        EXPECT_FLOAT_EQ(engine::AudioEngine::shared().getEffectsVolume(), 1.0f);
-        engine::Store::shared().open(dir);   // what is on disk
-        EXPECT_TRUE(engine::Store::shared().getBool(kIsMusicOn));
-        EXPECT_TRUE(engine::Store::shared().getBool(kIsSoundOn));
-        EXPECT_TRUE(engine::Store::shared().getBool(kIsGameLaunchFirstTime));
+        EXPECT_TRUE(globals().isMusicOn);
+        EXPECT_TRUE(globals().isSoundOn);
+        EXPECT_FLOAT_EQ(engine::audio().getBackgroundMusicVolume(), 0.1f);
+        EXPECT_FLOAT_EQ(engine::audio().getEffectsVolume(), 1.0f);
+        engine::store().open(dir);   // what is on disk
+        EXPECT_TRUE(engine::store().getBool(kIsMusicOn));
+        EXPECT_TRUE(engine::store().getBool(kIsSoundOn));
+        EXPECT_TRUE(engine::store().getBool(kIsGameLaunchFirstTime));
     }
     std::filesystem::remove_all(dir);
 }
@@ -125,9 +125,9 @@ TEST(Launch, AStoreThatCannotBeReadIsLeftAlone) {
         GameApplication::setMusicStatus(0.0f);
         int bad = 0;
         if (s.sceneName() != "Main_Screen") bad |= 1;
-        if (engine::Log::instance().warningCount() != 1) bad |= 2;
-        if (engine::Log::instance().lastWarning().find("cannot be read") == std::string::npos) bad |= 4;
-        if (isMusicOn || !isSoundOn) bad |= 8;   // the defaults, then the player's own switch
+        if (engine::logger().warningCount() != 1) bad |= 2;
+        if (engine::logger().lastWarning().find("cannot be read") == std::string::npos) bad |= 4;
+        if (globals().isMusicOn || !globals().isSoundOn) bad |= 8;   // the defaults, then the player's own switch
         return bad;
     });
     if (status == ordinary_user::kCannot) GTEST_SKIP() << "cannot become an ordinary user here";
@@ -143,13 +143,13 @@ TEST(Launch, AStoreThatCannotBeReadIsLeftAlone) {
 TEST(Launch, ViewFrameRateDesignSizeAndGlAttributes) {
     GameHarness h;
     h.launch();
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     ASSERT_NE(stage.getView(), nullptr);
     EXPECT_EQ(stage.getView()->getDesignResolutionSize(), (engine::Size{768, 1024}));
     EXPECT_FLOAT_EQ(stage.getView()->getContentScaleFactor(), 1.0f);
     EXPECT_DOUBLE_EQ(stage.getAnimationInterval(), 1.0 / 60.0);
-    EXPECT_EQ(screenSize, (engine::Size{768, 1024}));
-    auto a = engine::View::getGLContextAttrs();
+    EXPECT_EQ(globals().screenSize, (engine::Size{768, 1024}));
+    auto a = stage.getGLContextAttrs();
     EXPECT_EQ((std::vector<int>{a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
               (std::vector<int>{8, 8, 8, 8, 24, 8}));
     EXPECT_EQ(h.sceneName(), "SplashScreen");
@@ -171,8 +171,8 @@ TEST_P(LaunchOnStore, RestoresSwitchesAndReviewState) {
     GameHarness h;
     seedStore(h.store(), c.before);
     h.launch();
-    EXPECT_EQ(isMusicOn, c.musicOn);
-    EXPECT_EQ(isSoundOn, c.soundOn);
+    EXPECT_EQ(globals().isMusicOn, c.musicOn);
+    EXPECT_EQ(globals().isSoundOn, c.soundOn);
     EXPECT_EQ(h.store().getBool(kIsMusicOn), c.musicOn);
     EXPECT_EQ(h.store().getBool(kIsSoundOn), c.soundOn);
     EXPECT_FLOAT_EQ(h.audio().getBackgroundMusicVolume(), c.musicVolume);
@@ -225,11 +225,11 @@ TEST_P(Switches, NonZeroIsOnAndIsPersisted) {
     GameHarness h;
     h.launch();
     GameApplication::setMusicStatus(c.value);
-    EXPECT_EQ(isMusicOn, c.on);
+    EXPECT_EQ(globals().isMusicOn, c.on);
     EXPECT_EQ(h.store().getBool(store_keys::kIsMusicOn), c.on);
     EXPECT_FLOAT_EQ(h.audio().getBackgroundMusicVolume(), c.musicVolume);
     GameApplication::setSoundStatus(c.value);
-    EXPECT_EQ(isSoundOn, c.on);
+    EXPECT_EQ(globals().isSoundOn, c.on);
     EXPECT_EQ(h.store().getBool(store_keys::kIsSoundOn), c.on);
     EXPECT_FLOAT_EQ(h.audio().getEffectsVolume(), c.effectsVolume);
     // Flushed: a new process sees it.
@@ -246,7 +246,7 @@ TEST(Switches, SoundOffStillStartsEffects) {
     GameHarness h;
     h.launch();
     GameApplication::setSoundStatus(0.0f);
-    engine::AudioEngine::shared().playEffect("tap button.mp3");
+    engine::audio().playEffect("tap button.mp3");
     EXPECT_EQ(h.effectsStarted("tap button.mp3"), 1);
     EXPECT_FLOAT_EQ(h.audio().getEffectsVolume(), 0.0f);
     EXPECT_FLOAT_EQ(h.audio().getBackgroundMusicVolume(), 0.1f);
@@ -260,7 +260,7 @@ TEST(Lifecycle, BackgroundPausesMusicAndStopsTime) {
     h.wait(3.0);
     ASSERT_EQ(h.sceneName(), "Main_Screen");
     ASSERT_TRUE(h.audio().musicPlaying());
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     double t = stage.time();
     uint64_t f = stage.frame();
 
@@ -311,7 +311,7 @@ TEST(Lifecycle, TimersStandStillInTheBackground) {
 TEST(Lifecycle, LoopingEffectIsNotPausedByTheBackground) {
     GameHarness h;
     h.launch();
-    engine::AudioEngine::shared().playEffect("dryer.mp3", true);
+    engine::audio().playEffect("dryer.mp3", true);
     h.background();
     EXPECT_EQ(h.audio().loopingEffects().size(), 1u);
     h.foreground();

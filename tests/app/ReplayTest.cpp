@@ -277,7 +277,7 @@ TEST(ReplayRun, EachInputTakesOneFrameAndWaitsRunWholeFrames) {
         ASSERT_TRUE(parseReplayScript(c.script, s, e)) << e.text();
         std::ostringstream err;
         EXPECT_EQ(runReplay(h.session(), s, err), 0) << err.str();
-        EXPECT_EQ(engine::Stage::shared().frame(), c.frames) << c.script;
+        EXPECT_EQ(engine::stage().frame(), c.frames) << c.script;
     }
 }
 
@@ -374,7 +374,7 @@ TEST(ReplayRun, UnwritableDumpStopsWithItsLine) {
     std::ostringstream err;
     EXPECT_EQ(runReplay(h.session(), s, err), 1);
     EXPECT_EQ(err.str().rfind("line 2: cannot write the dump", 0), 0u) << err.str();
-    EXPECT_EQ(engine::Stage::shared().frame(), 60u);   // the last wait did not run
+    EXPECT_EQ(engine::stage().frame(), 60u);   // the last wait did not run
 }
 
 // ---- the scripts in tests/replays
@@ -569,9 +569,9 @@ TEST(StateDump, ChildrenAreListedInDrawingOrder) {
 TEST(StateDump, EffectsCallsTracesAndUrlsAreRecorded) {
     GameHarness h;
     h.launch();
-    engine::AudioEngine::shared().playEffect("tap button.mp3");
-    engine::AudioEngine::shared().playEffect("spray.mp3", true);
-    engine::Platform::shared().openUrl("https://example.org/page");
+    engine::audio().playEffect("tap button.mp3");
+    engine::audio().playEffect("spray.mp3", true);
+    engine::platform().openUrl("https://example.org/page");
     h.down(10, 20);   // the splash traces nothing
     json d = h.dump();
     EXPECT_EQ(d["audio"]["effects"],
@@ -592,8 +592,8 @@ TEST(StateDump, BytesThatAreNotUtf8AreReplacedSoTheDumpAlwaysWrites) {
     h.store().setBool("\xFF\xFE\x80", true);                      // from a damaged or hostile store file
     h.store().setInt("caf\xC3\xA9 \xF0\x9F\x92\x85", 3);           // well-formed: kept as it is
     Host::sharePhoto("/home/\xE9l\xE8ve/Saved_Image.png");      // a data folder named in Latin-1
-    engine::AudioEngine::shared().playEffect("\xED\xA0\x80.mp3"); // an encoded surrogate
-    engine::Log::instance().write(engine::LogLevel::Debug, "cut \xE2\x82");   // a sequence cut short
+    engine::audio().playEffect("\xED\xA0\x80.mp3"); // an encoded surrogate
+    engine::logger().write(engine::LogLevel::Debug, "cut \xE2\x82");   // a sequence cut short
     h.layer()->setName("\xC0\xAF");                                // an overlong '/'
     std::string text;
     ASSERT_NO_THROW(text = h.dump().dump());
@@ -642,11 +642,11 @@ TEST(StateDump, WellFormedUtf8IsKeptAndEveryIllFormedPartReplaced) {
 TEST(StateDump, HostCallbacksArriveOnTheNextFrame) {
     GameHarness h;
     h.launch();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     saveShareCallback();   // as from another thread: queued
-    EXPECT_TRUE(isShareRunning);
+    EXPECT_TRUE(globals().isShareRunning);
     h.frames(1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     h.bannerOn();
     EXPECT_FLOAT_EQ(h.store().getFloat(store_keys::kAdScaleRatio), 0.914f);
     h.bannerOff();
@@ -915,7 +915,6 @@ TEST_F(Executable, SameSeedSameDump) {
 }
 
 TEST_F(Executable, DemoWritesAPictureOfEveryScene) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     std::string err;
     ASSERT_EQ(runVeltroma(dir_, "--headless --demo --out pics", &err), 0) << err;
     const std::vector<std::string> names = {"01_SplashScreen.png", "02_Main_Screen.png", "03_Level_Screen.png",
@@ -937,7 +936,6 @@ TEST_F(Executable, DemoWritesAPictureOfEveryScene) {
 }
 
 TEST_F(Executable, ScreenshotCommandWritesTheFrame) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     std::ofstream(dir_ / "s.txt") << "wait 0.1\nscreenshot splash shot.png\n";
     std::string err;
     ASSERT_EQ(runVeltroma(dir_, "--headless --replay s.txt", &err), 0) << err;
@@ -949,7 +947,6 @@ TEST_F(Executable, ScreenshotCommandWritesTheFrame) {
 
 // A picture or a dump that cannot be written whole stops the script at its line with status 1.
 TEST_F(Executable, AFullDiskStopsTheScriptAtItsLine) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     for (const std::string command : {"screenshot", "dump"}) {
         std::ofstream(dir_ / "s.txt", std::ios::trunc) << "wait 1\n" << command << " /dev/full\nwait 1\n";
         std::string err;
@@ -961,7 +958,6 @@ TEST_F(Executable, AFullDiskStopsTheScriptAtItsLine) {
 // The demo on a disk that fills up says so and fails; it never prints the path of a picture that
 // was not written whole, and leaves none behind.
 TEST_F(Executable, DemoOnAFullDiskFailsLoudly) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     std::string err;
     // Files of this process may not grow beyond 16 blocks of 512 bytes; SIGXFSZ ignored, so a
     // write past the limit fails (EFBIG) as one on a full disk does (ENOSPC).
@@ -997,3 +993,49 @@ TEST_F(Executable, ASecondGameOnTheSameDataFolderSaysItIsAlreadyRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the demo in this process on a new session and returns the dump written at its end.
+std::string demoDumpInProcess(const fs::path& file) {
+    ReplayScript script;
+    ReplayParseError error;
+    if (!parseReplayScript(demoScript() + "dump " + file.string() + "\n", script, error)) return "bad script";
+    SessionOptions o;
+    o.assetsDir = VELTROMA_TEST_ASSETS;
+    GameSession session(o);
+    session.launch();
+    std::ostringstream err;
+    if (runReplay(session, script, err) != 0) return err.str();
+    return readFile(file);
+}
+
+// The dump of the executable without its entry point's line (main writes it before the launch).
+json withoutEntryLine(const std::string& dump) {
+    json j = json::parse(dump);
+    auto& traces = j["traces"];
+    if (!traces.empty() && traces[0] == "main: native entry point, creating the application") traces.erase(0);
+    return j;
+}
+
+}  // namespace
+
+// Everything a run changes lives in the session's engine and game contexts: a second session in the
+// same process starts as a new process does, so both give the dump of two separate processes.
+TEST_F(Executable, TwoSessionsInOneProcessGiveTheDumpsOfTwoProcesses) {
+    const std::string first = demoDumpInProcess(dir_ / "in_process_1.json");
+    const std::string second = demoDumpInProcess(dir_ / "in_process_2.json");
+    std::ofstream(dir_ / "demo.txt") << demoScript() << "dump out.json\n";
+    std::string err;
+    ASSERT_EQ(runVeltroma(dir_, "--headless --replay demo.txt", &err), 0) << err;
+    const std::string process1 = readFile(dir_ / "out.json");
+    ASSERT_EQ(runVeltroma(dir_, "--headless --replay demo.txt", &err), 0) << err;
+    const std::string process2 = readFile(dir_ / "out.json");
+    ASSERT_FALSE(process1.empty());
+    EXPECT_EQ(process1, process2);
+    const json separate = withoutEntryLine(process1);
+    EXPECT_EQ(separate["scene"], "Level_Screen");
+    // Compared as text: any field that differs shows in the first lines that differ.
+    EXPECT_EQ(json::parse(first).dump(1), separate.dump(1));
+    EXPECT_EQ(json::parse(second).dump(1), separate.dump(1));
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/GameContext.h"
 #include "core/Globals.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
@@ -73,19 +74,19 @@ TEST(Skeleton, ScaleFactorsFollowScreenSize) {
         {{768, 1024}, 1, 1}, {{1024, 768}, 1, 1}, {{1536, 2048}, 2, 2}, {{384, 1024}, 0.5f, 1}, {{2048, 1536}, 2, 2},
         {{1024, 1024}, 1, 1.0f * 1024 / 768},   // square counts as landscape
     };
+    GameContext game;   // the variables of a new process
     for (const auto& c : cases) {
-        screenSize = c.screen;
+        globals().screenSize = c.screen;
         EXPECT_FLOAT_EQ(POSX(), c.posx) << c.screen.width << "x" << c.screen.height;
         EXPECT_FLOAT_EQ(POSY(), c.posy) << c.screen.width << "x" << c.screen.height;
         EXPECT_FLOAT_EQ(designScale(), (c.posx + c.posy) / 2);
         EXPECT_EQ(designPos(10, 20), (engine::Vec2{10 * c.posx, 20 * c.posy}));
     }
-    resetGlobals();
 }
 
 TEST(Skeleton, FactoryReturnsNullWhenTheBuildFails) {
-    EXPECT_EQ(createLayer<FailingLayer>(), nullptr);
     GameHarness h;
+    EXPECT_EQ(createLayer<FailingLayer>(), nullptr);
     engine::Scene* s = createSceneWith<FailingLayer>();
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->getChildren().empty());
@@ -122,7 +123,7 @@ TEST(Skeleton, TouchTracesUseTheGamesFormats) {
     h.move(7.4f, 1000.6f);
     h.up(123, 45);
     EXPECT_EQ(h.traces(), (std::vector<std::string>{"x=  7,y=1001", "Vec2(POSX*123,POSY* 45)"}));
-    engine::Log::instance().clear();
+    engine::logger().clear();
     traceTouchEndedPlayArea({5, 678});
     EXPECT_EQ(h.traces(), (std::vector<std::string>{"Vec2(  5*POSX, 678*POSY)"}));
 }
@@ -180,8 +181,8 @@ TEST(Skeleton, PendingKeyIsNotScheduledTwice) {
 TEST(Skeleton, LaterReplacementInTheSameFrameWins) {
     GameHarness h;
     h.start<ProbeLayer>();
-    replaceScene(OtherLayer::createScene(), 0.7f);
-    replaceScene(ProbeLayer::createScene(), 1.0f);
+    scenario::replaceScene(OtherLayer::createScene(), 0.7f);
+    scenario::replaceScene(ProbeLayer::createScene(), 1.0f);
     h.frames(1);
     ASSERT_TRUE(h.inFade());
     EXPECT_EQ(h.sceneName(), "ProbeLayer");
@@ -191,7 +192,7 @@ TEST(Skeleton, LaterReplacementInTheSameFrameWins) {
 TEST(Skeleton, ReplacementWithoutFadeIsImmediate) {
     GameHarness h;
     h.start<ProbeLayer>();
-    replaceScene(OtherLayer::createScene(), -1);
+    scenario::replaceScene(OtherLayer::createScene(), -1);
     h.frames(1);
     EXPECT_FALSE(h.inFade());
     EXPECT_EQ(h.sceneName(), "OtherLayer");
@@ -257,7 +258,7 @@ TEST(BannerSqueezeRule, ImmediateReplacementIsSqueezedToo) {
     GameHarness h;
     h.start<ProbeLayer>();
     h.store().setFloat(store_keys::kAdScaleRatio, 0.914f);
-    replaceScene(OtherLayer::createScene(), -1);
+    scenario::replaceScene(OtherLayer::createScene(), -1);
     h.frames(1);
     EXPECT_FLOAT_EQ(h.scene()->getScaleY(), 0.914f);
 }

@@ -44,7 +44,7 @@ TEST(Splash, ImageOfAnySizeCoversTheScreenExactly) {
     const engine::Size sizes[] = {{100, 300}, {1536, 2048}, {768, 1024}, {1000, 500}, {1, 1}};
     for (engine::Size size : sizes) {
         GameHarness h;
-        engine::ImageCache::shared().addVirtual("Default1.png", int(size.width), int(size.height));
+        engine::images().addVirtual("Default1.png", int(size.width), int(size.height));
         ASSERT_NE(h.start<SplashScreen>(), nullptr);
         auto* splash = h.find("splash");
         ASSERT_NE(splash, nullptr);
@@ -60,7 +60,7 @@ TEST(Splash, ImageOfAnySizeCoversTheScreenExactly) {
 
 TEST(Splash, MissingImageIsNoCrash) {
     GameHarness h;
-    engine::ImageCache::shared().setSearchPaths({h.dataDir()});
+    engine::images().setSearchPaths({h.dataDir()});
     h.launch();
     auto* splash = h.find("splash");
     ASSERT_NE(splash, nullptr);
@@ -142,7 +142,7 @@ TEST(Splash, BackKeyAndTouchesDoNothing) {
     EXPECT_TRUE(h.calls().calls().empty());
     EXPECT_TRUE(h.traces().empty());
     EXPECT_TRUE(h.audio().effectsStarted().empty());
-    EXPECT_TRUE(engine::Stage::shared().dispatcher().listenersForNode(h.layer()).empty());
+    EXPECT_TRUE(engine::stage().dispatcher().listenersForNode(h.layer()).empty());
     // The countdown is not disturbed: 8 frames ran, the splash leaves on time.
     h.frames(kSplashFrames - 8 - 1);
     EXPECT_EQ(h.sceneName(), "SplashScreen");
@@ -154,7 +154,7 @@ TEST(Splash, GotoHomeIsTheOnlyTimer) {
     GameHarness h;
     h.launch();
     EXPECT_TRUE(h.layer()->isScheduled("gotoHome"));
-    EXPECT_EQ(h.layer()->timersForStage().size(), 1u);
+    EXPECT_EQ(h.layer()->timers().size(), 1u);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(SoundLevels, EachFileIsInTheRangeOfItsKind) {
 TEST_F(SoundLevels, AtTheGamesVolumesTheMusicSitsAFewDecibelsUnderTheEffects) {
     GameHarness h;
     h.launch();
-    ASSERT_TRUE(isMusicOn && isSoundOn);
+    ASSERT_TRUE(globals().isMusicOn && globals().isSoundOn);
     const double music = 20 * std::log10(h.audio().getBackgroundMusicVolume());
     const double effects = 20 * std::log10(h.audio().getEffectsVolume());
     ASSERT_LT(music, effects);

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/GameSession.h"
 #include "assets/AssetFiles.h"
 #include "core/Language.h"
 #include "engine/backend/sdl/SoftwareFrame.h"
+#include "engine/core/Context.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/ImageCache.h"
 
@@ -158,9 +158,8 @@ TEST(WordPictures, EveryLanguageHasEveryPictureOfWordsAtItsSize) {
 // language's pictures keep a clear column at both sides and a clear row at top and bottom, and
 // have ink in between.
 TEST(WordPictures, NoLetterIsCutOffInAnyLanguage) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
-    const std::vector<std::string> searched = engine::ImageCache::shared().searchPaths();
-    engine::ImageCache::shared().setSearchPaths({kOut.string()});
+    engine::Context context(engine::ContextDef{.designSize = {768, 1024}, .title = "words"});
+    engine::images().setSearchPaths({kOut.string()});
     const Manifest m = readManifest(kSource / "assets" / "manifest.txt");
     std::vector<std::string> codes{"en"};
     for (const std::string& c : catalogues()) codes.push_back(c);
@@ -172,7 +171,7 @@ TEST(WordPictures, NoLetterIsCutOffInAnyLanguage) {
             const std::string file = language::localisedFile(code, e.name);
             engine::DrawList list;
             engine::DrawCommand c;
-            c.image = engine::ImageCache::shared().get(file);
+            c.image = engine::images().get(file);
             ASSERT_TRUE(c.image->valid()) << file;
             c.source = engine::Rect(0, 0, static_cast<float>(e.width), static_cast<float>(e.height));
             list.add(c);
@@ -193,7 +192,6 @@ TEST(WordPictures, NoLetterIsCutOffInAnyLanguage) {
             EXPECT_EQ(edge, 0) << file << " touches its edge: its words are cut off";
         }
     }
-    engine::ImageCache::shared().setSearchPaths(searched);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "engine/core/Store.h"
 #include "screens/Level_Screen.h"
 #include "support/GameHarness.h"
+#include "support/Scenario.h"
 
 namespace {
 
@@ -32,28 +33,28 @@ using namespace store_keys;
 
 CommanBridge* bridge() { return CommanBridge::getInstance(); }
 
-int reviewState() { return engine::Store::shared().getInt(kIsReviewCancle); }
+int reviewState() { return engine::store().getInt(kIsReviewCancle); }
 
-std::size_t prompts() { return CallLog::shared().count("rating", "show"); }
+std::size_t prompts() { return callLog().count("rating", "show"); }
 
 // The analytics screen names logged so far, in order.
 std::vector<std::string> screensLogged() {
     std::vector<std::string> out;
-    for (const auto& c : CallLog::shared().calls())
+    for (const auto& c : callLog().calls())
         if (c.to == "analytics" && c.op == "logScreen") out.push_back(c.args.at(0).get<std::string>());
     return out;
 }
 
 // Index of the first call to `to`/`op` at or after `from`; -1 when none.
 int indexOf(const std::string& to, const std::string& op, std::size_t from = 0) {
-    const auto& calls = CallLog::shared().calls();
+    const auto& calls = callLog().calls();
     for (std::size_t i = from; i < calls.size(); ++i)
         if (calls[i].to == to && calls[i].op == op) return static_cast<int>(i);
     return -1;
 }
 
 int traceCount(const std::string& line) {
-    const auto& t = engine::Log::instance().traces();
+    const auto& t = engine::logger().traces();
     return static_cast<int>(std::count(t.begin(), t.end(), line));
 }
 
@@ -66,8 +67,7 @@ engine::Scene* plainScene() {
 
 // The app's state after launch, with a plain scene running instead of the splash.
 void startPlain(GameHarness& h) {
-    h.session().prepareFirstScene();
-    h.session().runFirstScene(plainScene());
+    h.session().launch(plainScene);
 }
 
 // A fresh folder for a store that outlives one session.
@@ -121,12 +121,12 @@ TEST_P(InterstitialTest, PromptOnlyWhenNoAdWasShown) {
     startPlain(h);
     bridge()->loadPlugins();
     h.setAdResult(c.ad);
-    engine::Log::instance().clear();
-    CallLog::shared().clear();
+    engine::logger().clear();
+    callLog().clear();
 
     bridge()->showFullAd();
 
-    EXPECT_EQ(CallLog::shared().count("host", "showApplovinFullAd"), 1u);
+    EXPECT_EQ(callLog().count("host", "showApplovinFullAd"), 1u);
     EXPECT_EQ(prompts(), c.prompt ? 1u : 0u);
     EXPECT_EQ(traceCount("ShowApplovinFullAd"), c.methodTrace ? 1 : 0);
     EXPECT_EQ(traceCount(c.resultTrace), 1);
@@ -134,10 +134,10 @@ TEST_P(InterstitialTest, PromptOnlyWhenNoAdWasShown) {
         // Forced on screen, then its analytics screen, then the hits are sent at once.
         const int show = indexOf("rating", "show");
         ASSERT_GE(show, 0);
-        EXPECT_EQ(CallLog::shared().calls()[show].args, nlohmann::json::array({true}));
+        EXPECT_EQ(callLog().calls()[show].args, nlohmann::json::array({true}));
         const int screen = indexOf("analytics", "logScreen", show);
         ASSERT_GT(screen, show);
-        EXPECT_EQ(CallLog::shared().calls()[screen].args,
+        EXPECT_EQ(callLog().calls()[screen].args,
                   nlohmann::json::array({"Glimmerdell_Android_showReviewPopUp"}));
         EXPECT_EQ(indexOf("analytics", "dispatchHits", screen), screen + 1);
     } else {
@@ -180,10 +180,10 @@ TEST(Interstitial, EveryLevelSelectionBuildRequestsOne) {
     bridge()->loadPlugins();
     h.setAdResult(AdResult::Missing);
     for (int i = 1; i <= 2; ++i) {
-        replaceScene(Level_Screen::createScene(), -1);
+        scenario::replaceScene(Level_Screen::createScene(), -1);
         h.frames(1);
         ASSERT_EQ(h.sceneName(), "Level_Screen");
-        EXPECT_EQ(CallLog::shared().count("host", "showApplovinFullAd"), static_cast<std::size_t>(i));
+        EXPECT_EQ(callLog().count("host", "showApplovinFullAd"), static_cast<std::size_t>(i));
         EXPECT_EQ(prompts(), static_cast<std::size_t>(i));
     }
 }
@@ -216,10 +216,10 @@ TEST_P(ReviewStateTest, AnswerMovesTheStateAndTheNextLaunchResetsPutOff) {
         bridge()->showFullAd();
         ASSERT_EQ(prompts(), 1u);
 
-        const int flushes = engine::Store::shared().flushCount();
+        const int flushes = engine::store().flushCount();
         s.rating(c.answer);
         EXPECT_EQ(reviewState(), c.stateAfter);
-        EXPECT_EQ(engine::Store::shared().flushCount(), flushes + 1);
+        EXPECT_EQ(engine::store().flushCount(), flushes + 1);
         const auto screens = screensLogged();
         ASSERT_EQ(screens.size(), 2u);
         EXPECT_EQ(screens[1], c.screen);
@@ -281,7 +281,7 @@ TEST(Bridge, OneInstanceForEveryCaller) {
 TEST(Bridge, LoadPluginsLoadsTheBannerTurnsTrackingOnAndListens) {
     GameHarness h;
     startPlain(h);
-    CallLog::shared().clear();
+    callLog().clear();
     bridge()->loadPlugins();
     const int banner = indexOf("host", "BannerLoad");
     const int tracking = indexOf("analytics", "enableAdvertisingTracking");
@@ -289,23 +289,23 @@ TEST(Bridge, LoadPluginsLoadsTheBannerTurnsTrackingOnAndListens) {
     ASSERT_EQ(banner, 0);
     ASSERT_EQ(tracking, 1);
     ASSERT_EQ(listener, 2);
-    EXPECT_EQ(CallLog::shared().calls()[tracking].args, nlohmann::json::array({true}));
+    EXPECT_EQ(callLog().calls()[tracking].args, nlohmann::json::array({true}));
     EXPECT_EQ(RatingPlugin::listener(), static_cast<RatingListener*>(bridge()));
 }
 
 TEST(Bridge, EachOperationCallsItsHostMethod) {
     GameHarness h;
     startPlain(h);
-    CallLog::shared().clear();
+    callLog().clear();
     bridge()->showExitDialog();
     bridge()->showLoadingBar();
     bridge()->loadBanner();
     bridge()->openShareSheet("/data/Saved_Image.png");
     std::vector<std::string> ops;
-    for (const auto& c : CallLog::shared().calls()) ops.push_back(c.to + "." + c.op);
+    for (const auto& c : callLog().calls()) ops.push_back(c.to + "." + c.op);
     EXPECT_EQ(ops, (std::vector<std::string>{"host.showExitPop", "host.showLoadingBar", "host.BannerLoad",
                                              "analytics.logEvent", "host.sharePhoto"}));
-    const auto& calls = CallLog::shared().calls();
+    const auto& calls = callLog().calls();
     EXPECT_EQ(calls[3].args, nlohmann::json::array({"Glimmerdell", "/data/Saved_Image.png", "openShareSheet", 1}));
     EXPECT_EQ(calls[4].args, nlohmann::json::array({"/data/Saved_Image.png"}));
 }
@@ -317,13 +317,13 @@ TEST(Bridge, HostWithoutMethodsIsSilent) {
     startPlain(h);
     Host::install(std::make_unique<HostActivity>());
     bridge()->loadPlugins();
-    const std::size_t warnings = engine::Log::instance().warningCount();
+    const std::size_t warnings = engine::logger().warningCount();
     bridge()->showExitDialog();
     bridge()->showLoadingBar();
     bridge()->openShareSheet("x.png");
     bridge()->showFullAd();
     h.frames(2);
-    EXPECT_EQ(engine::Log::instance().warningCount(), warnings);
+    EXPECT_EQ(engine::logger().warningCount(), warnings);
     EXPECT_EQ(prompts(), 1u);
     EXPECT_EQ(traceCount("ShowApplovinFullAd"), 0);
 }
@@ -333,15 +333,15 @@ TEST(Bridge, HostWithoutMethodsIsSilent) {
 TEST(Share, SaveShareCallbackEndsTheShare) {
     GameHarness h;
     startPlain(h);
-    isShareRunning = true;
+    globals().isShareRunning = true;
     saveShareCallback();
     // Queued: nothing changes before the next frame.
-    EXPECT_TRUE(isShareRunning);
+    EXPECT_TRUE(globals().isShareRunning);
     h.frames(1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     // A second report is harmless.
     h.shareDone();
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
 }
 
 // ------------------------------------------------------------------ view scale
@@ -364,17 +364,17 @@ TEST(ViewScale, BannerSqueezesTheRunningSceneOverOneSecondAndLaterScenesAtOnce) 
     EXPECT_FLOAT_EQ(first->getScaleY(), 0.914f);
 
     // Persisted: a store read back from disk has it.
-    engine::Store::shared().open(h.dataDir());
+    engine::store().open(h.dataDir());
     EXPECT_FLOAT_EQ(h.store().getFloat(kAdScaleRatio), 0.914f);
 
     // Every later scene starts squeezed, without an animation.
-    replaceScene(plainScene(), -1);
+    scenario::replaceScene(plainScene(), -1);
     h.frames(1);
     engine::Scene* second = h.scene();
     ASSERT_NE(second, first);
     EXPECT_FLOAT_EQ(second->getScaleY(), 0.914f);
     EXPECT_EQ(second->getNumberOfRunningActions(), 0);
-    replaceScene(plainScene(), 1.0f);
+    scenario::replaceScene(plainScene(), 1.0f);
     h.wait(1.1);
     EXPECT_FLOAT_EQ(h.scene()->getScaleY(), 0.914f);
 
@@ -387,7 +387,7 @@ TEST(ViewScale, BannerSqueezesTheRunningSceneOverOneSecondAndLaterScenesAtOnce) 
     EXPECT_LT(third->getScaleY(), 0.99f);
     h.wait(0.6);
     EXPECT_FLOAT_EQ(third->getScaleY(), 1.0f);
-    replaceScene(plainScene(), -1);
+    scenario::replaceScene(plainScene(), -1);
     h.frames(1);
     EXPECT_FLOAT_EQ(h.scene()->getScaleY(), 1.0f);
 }
@@ -398,7 +398,7 @@ TEST(ViewScale, BannerChangeDuringAFadeReachesBothScenes) {
     GameHarness h;
     startPlain(h);
     engine::Scene* outgoing = h.scene();
-    replaceScene(plainScene(), 3.0f);
+    scenario::replaceScene(plainScene(), 3.0f);
     h.frames(2);
     ASSERT_TRUE(h.inFade());
     engine::Scene* incoming = h.session().targetScene();
@@ -450,15 +450,15 @@ TEST(Threads, CallbacksFromAnotherThreadArriveOnTheMainThreadInOrder) {
             const int kind = i % 3;
             if (kind == 0) {
                 // Mark a share as running (on the main thread) just before the host reports it done.
-                engine::Stage::shared().postToMainThread([] { isShareRunning = true; });
+                engine::stage().postToMainThread([] { globals().isShareRunning = true; });
                 saveShareCallback();
             } else if (kind == 1) {
                 resetviewscale();
             } else {
                 resetviewscale1();
             }
-            engine::Stage::shared().postToMainThread([&seen, i, kind, mainId] {
-                seen.push_back({i, kind, engine::Store::shared().getFloat(kAdScaleRatio), isShareRunning,
+            engine::stage().postToMainThread([&seen, i, kind, mainId] {
+                seen.push_back({i, kind, engine::store().getFloat(kAdScaleRatio), globals().isShareRunning,
                                 std::this_thread::get_id() == mainId});
             });
             if (i % 50 == 0) std::this_thread::yield();
@@ -500,20 +500,21 @@ TEST(Replay, HostAndRatingCommandsReachTheBridge) {
     ReplayScript script;
     ReplayParseError error;
     ASSERT_TRUE(parseReplayScript(text, script, error)) << error.text();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     std::ostringstream err;
     ASSERT_EQ(runReplay(h.session(), script, err), 0) << err.str();
     EXPECT_FLOAT_EQ(h.store().getFloat(kAdScaleRatio), 0.914f);
     EXPECT_FLOAT_EQ(h.scene()->getScaleY(), 0.914f);
     EXPECT_EQ(reviewState(), 2);
     EXPECT_EQ(screensLogged(), std::vector<std::string>{"Glimmerdell_Android_onDeclineToRate"});
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
 }
 
 // ------------------------------------------------------------------ the call record
 
 TEST(CallRecord, ALongSessionKeepsTheLatestCallsWithinItsBound) {
-    CallLog& log = CallLog::shared();
+    GameHarness h;
+    CallLog& log = callLog();
     log.clear();
     for (std::size_t i = 0; i < CallLog::kMaxCalls * 3 + 7; ++i) log.record("host", "op" + std::to_string(i));
     EXPECT_LE(log.calls().size(), CallLog::kMaxCalls);

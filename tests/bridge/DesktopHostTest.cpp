@@ -98,7 +98,7 @@ engine::Scene* countingScene(GameInput& in) {
     engine::Scene* scene = engine::Scene::create();
     engine::Layer* layer = engine::Layer::create();
     scene->addChild(layer);
-    auto& dispatcher = engine::Stage::shared().dispatcher();
+    auto& dispatcher = engine::stage().dispatcher();
     auto* touches = engine::EventListenerTouchAllAtOnce::create();
     touches->onTouchesBegan = [&in](const std::vector<engine::Touch*>& t, engine::Event*) {
         in.touches += static_cast<int>(t.size());
@@ -144,8 +144,7 @@ protected:
             scene = engine::Scene::create();
             scene->addChild(engine::Layer::create());
         }
-        h.session().prepareFirstScene();
-        h.session().runFirstScene(scene);
+        h.session().launch([scene] { return scene; });
         h.frames(1);
     }
 
@@ -160,8 +159,8 @@ protected:
     }
 
     void pressKey(engine::KeyCode k) {
-        engine::Stage::shared().queueKey(k, true);
-        engine::Stage::shared().queueKey(k, false);
+        engine::stage().input().queueKey(k, true);
+        engine::stage().input().queueKey(k, false);
         h.frames(1);
     }
 
@@ -260,7 +259,7 @@ TEST_F(DesktopHostTest, InterstitialIsNeverShownSoThePromptComes) {
     bridge()->loadPlugins();
     bridge()->showFullAd();
     EXPECT_EQ(desktop_host::openDialog(), "rating");
-    EXPECT_EQ(CallLog::shared().count("rating", "show"), 1u);
+    EXPECT_EQ(callLog().count("rating", "show"), 1u);
 }
 
 struct PromptAnswer {
@@ -292,7 +291,7 @@ TEST_P(PromptAnswerTest, AnswerReachesTheBridge) {
     }
     EXPECT_EQ(h.store().getInt(kIsReviewCancle), a.state);
     std::vector<std::string> screens;
-    for (const auto& c : CallLog::shared().calls())
+    for (const auto& c : callLog().calls())
         if (c.to == "analytics" && c.op == "logScreen") screens.push_back(c.args.at(0).get<std::string>());
     EXPECT_EQ(screens, (std::vector<std::string>{"Glimmerdell_Android_showReviewPopUp", a.screen}));
     EXPECT_EQ(desktop_host::openDialog(), "");
@@ -352,7 +351,7 @@ TEST_P(StarThenGateTest, TheStarCountsOnlyOnceAGrownUpHasPassedTheGate) {
     EXPECT_EQ(desktop_host::openDialog(), "");
     EXPECT_EQ(h.store().getInt(kIsReviewCancle), a.state);
     std::vector<std::string> screens;
-    for (const auto& c : CallLog::shared().calls())
+    for (const auto& c : callLog().calls())
         if (c.to == "analytics" && c.op == "logScreen") screens.push_back(c.args.at(0).get<std::string>());
     EXPECT_EQ(screens, (std::vector<std::string>{"Glimmerdell_Android_showReviewPopUp", a.screen}));
     EXPECT_EQ(h.urls().opened, a.opened ? std::vector<std::string>{Host::links().rate} : std::vector<std::string>{});
@@ -391,7 +390,7 @@ TEST_F(DesktopHostTest, RateOpensTheStorePageOnceTheGateIsPassed) {
 TEST_F(DesktopHostTest, GateStandsInFrontOfEveryUrl) {
     install();
     start();
-    engine::Platform::shared().openUrl("https://example.org/apps");
+    engine::platform().openUrl("https://example.org/apps");
     h.frames(1);
     EXPECT_EQ(desktop_host::openDialog(), "gate");
     EXPECT_TRUE(h.urls().opened.empty());
@@ -406,7 +405,7 @@ TEST_F(DesktopHostTest, GateStandsInFrontOfEveryUrl) {
     EXPECT_EQ(desktop_host::openDialog(), "");
     EXPECT_TRUE(h.urls().opened.empty());
 
-    engine::Platform::shared().openUrl("https://example.org/apps");
+    engine::platform().openUrl("https://example.org/apps");
     h.frames(1);
     answerGate();
     EXPECT_EQ(h.urls().opened, std::vector<std::string>{"https://example.org/apps"});
@@ -416,7 +415,7 @@ TEST_F(DesktopHostTest, GateCanBeLeftWithoutOpeningAnything) {
     install();
     start();
     for (const char* way : {"close", "outside", "back"}) {
-        engine::Platform::shared().openUrl("https://example.org/apps");
+        engine::platform().openUrl("https://example.org/apps");
         h.frames(1);
         ASSERT_EQ(desktop_host::openDialog(), "gate") << way;
         const std::string w = way;
@@ -522,7 +521,7 @@ TEST_F(DesktopHostTest, ExitYesFlushesTheStoreAndQuits) {
     EXPECT_EQ(overlay()->waitingDialogs(), 0u);
     tapButton("yes");
     EXPECT_EQ(quits, 1);
-    engine::Store::shared().open(h.dataDir());
+    engine::store().open(h.dataDir());
     EXPECT_EQ(h.store().getInt("unsaved"), 5);
 }
 
@@ -560,7 +559,7 @@ TEST_F(DesktopHostTest, ShareSavesACopyShowsItAndReportsDoneAfterTwoSeconds) {
     bridge()->showLoadingBar();
     EXPECT_TRUE(desktop_host::spinnerShown());
     const std::string capture = writeCapture();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     bridge()->openShareSheet(capture);
 
     const std::string expected = (fs::path(options.picturesDir) / pictureName(now)).string();
@@ -573,9 +572,9 @@ TEST_F(DesktopHostTest, ShareSavesACopyShowsItAndReportsDoneAfterTwoSeconds) {
     EXPECT_EQ(thumb->getFile(), expected);
 
     h.wait(1.9);
-    EXPECT_TRUE(isShareRunning);
+    EXPECT_TRUE(globals().isShareRunning);
     h.wait(0.2);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     EXPECT_EQ(desktop_host::openDialog(), "");
 }
 
@@ -603,31 +602,31 @@ TEST_F(DesktopHostTest, FailedCopySaysSoAndStillReportsDone) {
     install();
     start();
     bridge()->showLoadingBar();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     bridge()->openShareSheet(writeCapture());
     EXPECT_EQ(desktop_host::openDialog(), "failed");
     EXPECT_FALSE(desktop_host::spinnerShown());
     EXPECT_EQ(desktop_host::lastSavedPicture(), "");
     h.wait(2.1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
 
     // A picture that is not there: the same.
-    isShareRunning = true;
+    globals().isShareRunning = true;
     bridge()->openShareSheet((fs::path(h.dataDir()) / "nothing.png").string());
     EXPECT_EQ(desktop_host::openDialog(), "failed");
     h.wait(2.1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
 }
 
 TEST_F(DesktopHostTest, TappingTheSavedCardEndsItAtOnce) {
     install();
     start();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     bridge()->openShareSheet(writeCapture());
     h.wait(0.3);
     h.tap(384, 150);
     h.frames(1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     EXPECT_EQ(desktop_host::openDialog(), "");
 }
 
@@ -644,7 +643,6 @@ TEST_F(DesktopHostTest, SpinnerGivesUpWhenNoShareFollows) {
 // The whole path from the settings panel's share button: the engine captures the play area, the
 // bridge opens the share sheet, the host saves a copy and reports the share done.
 TEST_F(DesktopHostTest, ShareFromTheSettingsPanel) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     install(true);
     h.start<PlayArea_1>();
     bridge()->loadPlugins();
@@ -655,9 +653,9 @@ TEST_F(DesktopHostTest, ShareFromTheSettingsPanel) {
     h.frames(2);
     const std::string saved = desktop_host::lastSavedPicture();
     ASSERT_FALSE(saved.empty());
-    EXPECT_TRUE(isShareRunning);
+    EXPECT_TRUE(globals().isShareRunning);
     h.wait(2.1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     int w = 0, ht = 0;
     ASSERT_TRUE(engine::ImageCache::readPngSize(saved, w, ht));
     EXPECT_EQ(w, 768);
@@ -672,7 +670,6 @@ bool sdlNear(engine::Color4B a, engine::Color4B b, int tolerance) {
 // localised user-dirs.dirs) and shows the picture small: the share made from the settings panel,
 // checked on the pixels of the frame the window would show.
 TEST_F(DesktopHostTest, SavedCardShowsThePictureAndTheLocalisedFolderItWentTo) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     const fs::path home = fs::path(pictures.path()) / "home";
     fs::create_directories(home / ".config");
     std::ofstream(home / ".config" / "user-dirs.dirs")
@@ -715,7 +712,7 @@ TEST_F(DesktopHostTest, SavedCardShowsThePictureAndTheLocalisedFolderItWentTo) {
 
     engine::SoftwareFrame frame;
     ASSERT_TRUE(frame.ok());
-    frame.render(engine::Stage::shared().drawList());
+    frame.render(engine::stage().drawList());
     // The folder's name: ink of the card's text colour on the line, as wide as the line is laid out.
     const engine::Vec2 at = line->getPosition();
     int ink = 0, left = 768, right = -1;
@@ -737,7 +734,7 @@ TEST_F(DesktopHostTest, SavedCardShowsThePictureAndTheLocalisedFolderItWentTo) {
     ASSERT_EQ(thumb->getFile(), saved);
     engine::DrawList only;
     engine::DrawCommand c;
-    c.image = engine::ImageCache::shared().get(saved);
+    c.image = engine::images().get(saved);
     ASSERT_TRUE(c.image && c.image->valid());
     c.source = engine::Rect(0, 0, 768, 1024);
     only.add(c);
@@ -760,7 +757,6 @@ TEST_F(DesktopHostTest, SavedCardShowsThePictureAndTheLocalisedFolderItWentTo) {
 // nothing in the pictures folder; the card says the picture could not be saved, the panel comes
 // back and the next share can run.
 TEST_F(DesktopHostTest, ShareOnAFullDiskSaysItCouldNotSave) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     install();
     h.start<PlayArea_1>();
     bridge()->loadPlugins();
@@ -776,7 +772,7 @@ TEST_F(DesktopHostTest, ShareOnAFullDiskSaysItCouldNotSave) {
     EXPECT_EQ(desktop_host::openDialog(), "failed");
     EXPECT_FALSE(desktop_host::spinnerShown());
     EXPECT_EQ(h.calls().count("host", "sharePhoto"), 0u);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     EXPECT_TRUE(desktop_host::lastSavedPicture().empty());
     EXPECT_FALSE(fs::exists(fs::path(h.dataDir()) / "Saved_Image.png")) << "a cut-short picture is left behind";
     EXPECT_FALSE(fs::exists(options.picturesDir) && !fs::is_empty(options.picturesDir));
@@ -802,7 +798,7 @@ TEST_F(DesktopHostTest, SharesLeaveNothingBehindInTheWindow) {
     engine::SoftwareFrame window;   // stands for the window: draws what the stage shows
     bool drawing = false;   // every frame from the tap until the card is up (the spinner lasts a frame)
     h.session().setFrameObserver([&] {
-        if (drawing) window.render(engine::Stage::shared().drawList());
+        if (drawing) window.render(engine::stage().drawList());
     });
     h.wait(1.5);
     ASSERT_TRUE(scenario::tapNode(h, "gear_button"));
@@ -821,15 +817,15 @@ TEST_F(DesktopHostTest, SharesLeaveNothingBehindInTheWindow) {
         lastPicture = desktop_host::lastSavedPicture();
         h.wait(2.0);   // the card goes, the share is done
         ASSERT_EQ(desktop_host::openDialog(), "");
-        ASSERT_FALSE(isShareRunning);
-        window.render(engine::Stage::shared().drawList());
+        ASSERT_FALSE(globals().isShareRunning);
+        window.render(engine::stage().drawList());
         if (share == 1) {
             texturesAfterFirst = window.renderer()->textureCount();
-            imagesAfterFirst = engine::ImageCache::shared().count();
+            imagesAfterFirst = engine::images().count();
         }
     }
     EXPECT_EQ(window.renderer()->textureCount(), texturesAfterFirst);
-    EXPECT_EQ(engine::ImageCache::shared().count(), imagesAfterFirst);
+    EXPECT_EQ(engine::images().count(), imagesAfterFirst);
     h.session().setFrameObserver(nullptr);
 }
 #endif
@@ -887,7 +883,7 @@ private:
 // `list` with every picture drawn from `from` drawn from `to` instead, centred where it was.
 engine::DrawList withPicture(const engine::DrawList& list, const std::string& from, const std::string& to) {
     engine::DrawList out = list;
-    const engine::Image* image = engine::ImageCache::shared().get(to);
+    const engine::Image* image = engine::images().get(to);
     for (engine::DrawCommand& c : out.commands()) {
         if (!c.image || c.image->file != from) continue;
         const float dx = (c.source.size.width - image->width) / 2.0f;
@@ -916,7 +912,7 @@ int differingPixels(const engine::SoftwareFrame& a, const engine::SoftwareFrame&
 // picture in its place, compared with the frame the stage drew.
 void expectShows(const engine::Sprite* sprite, const std::string& expected, const std::string& unlike) {
     ASSERT_NE(sprite, nullptr);
-    const engine::DrawList& list = engine::Stage::shared().drawList();
+    const engine::DrawList& list = engine::stage().drawList();
     engine::SoftwareFrame shown, same, other;
     ASSERT_TRUE(shown.ok());
     shown.render(list);
@@ -930,7 +926,6 @@ void expectShows(const engine::Sprite* sprite, const std::string& expected, cons
 // in German: the title screen's more-apps button brings the gate, whose number words are the German
 // pictures, the right numerals pass it, and the back key's exit dialog asks in German.
 TEST_F(DesktopHostTest, AGermanDesktopGetsTheGateAndTheDialogsInGerman) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     LocaleEnvironment locale(LocaleValues{{"LANG", "de_AT.UTF-8"}});
     options.language = "";   // the desktop's
     install();
@@ -987,14 +982,14 @@ TEST_F(DesktopHostTest, TheDialogsAreInTheLocalesLanguageOrEnglish) {
         const auto* leave = dynamic_cast<engine::Sprite*>(findNamed(overlay(), "host_text_leave"));
         ASSERT_NE(leave, nullptr);
         EXPECT_EQ(leave->getFile(), language::localisedFile(c.language, "host_text_leave.png"));
-        EXPECT_TRUE(engine::ImageCache::shared().get(leave->getFile())->valid()) << leave->getFile();
+        EXPECT_TRUE(engine::images().get(leave->getFile())->valid()) << leave->getFile();
         desktop_host::uninstall();
     }
 }
 
 TEST_F(DesktopHostTest, CapturesLeaveTheHostOut) {
     std::vector<std::string> captured;
-    engine::Platform::shared().setFrameCapturer(std::make_unique<RecordingCapturer>(captured));
+    engine::platform().setFrameCapturer(std::make_unique<RecordingCapturer>(captured));
     install(true);
     h.start<PlayArea_1>();
     bridge()->loadPlugins();
@@ -1009,7 +1004,7 @@ TEST_F(DesktopHostTest, CapturesLeaveTheHostOut) {
     for (const std::string& image : captured) EXPECT_NE(image.rfind("host_", 0), 0u) << image;
     // The window still shows the host's pictures.
     bool bannerDrawn = false;
-    for (const auto& c : engine::Stage::shared().drawList().commands())
+    for (const auto& c : engine::stage().drawList().commands())
         if (c.image && c.image->file == "host_banner.png") bannerDrawn = true;
     EXPECT_TRUE(bannerDrawn);
     EXPECT_EQ(desktop_host::openDialog(), "saved");
@@ -1059,7 +1054,6 @@ TEST_F(DesktopHostTest, AnalyticsWritesOneLinePerCallAndSendsNothing) {
 // The share event names the picture as the game passes it, a path with the user's folders in it:
 // the file keeps only the name within the data folder.
 TEST_F(DesktopHostTest, TheShareEventNamesThePictureWithoutTheUsersFolders) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     install();
     h.start<PlayArea_1>();
     bridge()->loadPlugins();
@@ -1122,11 +1116,12 @@ TEST(Analytics, TheFileStaysBounded) {
 }
 
 TEST(Analytics, UnwritableFolderIsHarmless) {
+    engine::Context context(engine::ContextDef{});   // the log it warns into
     TempDir dir;
     const std::string blocked = (fs::path(dir.path()) / "file").string();
     { std::ofstream(blocked) << "x"; }
-    engine::Log::instance().setQuiet(true);
-    const std::size_t warnings = engine::Log::instance().warningCount();
+    engine::logger().setQuiet(true);
+    const std::size_t warnings = engine::logger().warningCount();
     {
         JsonlAnalytics a((fs::path(blocked) / "data").string());
         a.init(nullptr);
@@ -1134,11 +1129,12 @@ TEST(Analytics, UnwritableFolderIsHarmless) {
         a.dispatchHits();
         a.logEvent("a", "b", "c", 1);
     }
-    EXPECT_EQ(engine::Log::instance().warningCount(), warnings + 1);
-    engine::Log::instance().setQuiet(false);
+    EXPECT_EQ(engine::logger().warningCount(), warnings + 1);
+    engine::logger().setQuiet(false);
 }
 
 TEST(Analytics, EventsWithOddTextStayOneLine) {
+    engine::Context context(engine::ContextDef{});
     TempDir dir;
     {
         JsonlAnalytics a(dir.path());
@@ -1200,7 +1196,7 @@ TEST(SharedPictures, FolderFromXdgPicturesDirElseHome) {
 // The analytics file is the game's state, not the player's data: $XDG_STATE_HOME/veltroma, else
 // ~/.local/state/veltroma; never the store's folder.
 TEST(Analytics, FileInTheStateFolder) {
-    engine::Store::shared().reset();
+    engine::Context context(engine::ContextDef{});   // a store that is not opened
     {
         EnvVar x("XDG_STATE_HOME", "/srv/state");
         EXPECT_EQ(JsonlAnalytics().filePath(), "/srv/state/veltroma/analytics.jsonl");

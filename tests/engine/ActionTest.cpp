@@ -13,7 +13,7 @@ protected:
         scene = Scene::create();
         node = Sprite::create("a.png");
         scene->addChild(node);
-        Stage::shared().runWithScene(scene);
+        engine::stage().scenes().runWithScene(scene);
     }
     Scene* scene = nullptr;
     Sprite* node = nullptr;

@@ -26,7 +26,7 @@ public:
 
     void poke() {
         ++pokes;
-        Scene* scene = Stage::shared().getTargetScene();
+        Scene* scene = engine::stage().scenes().getTargetScene();
         if (!scene) return;
         Node* n = pick(scene);
         switch (rng_.intInRange(0, 9)) {
@@ -40,8 +40,8 @@ public:
             case 7: listen(n); break;
             case 8:
                 if (rng_.intInRange(0, 3) == 0) {
-                    if (rng_.intInRange(0, 1)) Stage::shared().replaceScene(makeScene(), 0.2f);
-                    else Stage::shared().replaceScene(makeScene());
+                    if (rng_.intInRange(0, 1)) engine::stage().scenes().replaceScene(makeScene(), 0.2f);
+                    else engine::stage().scenes().replaceScene(makeScene());
                 }
                 break;
             case 9: if (n->getParent()) n->getParent()->reorderChild(n, rng_.intInRange(-3, 3)); break;
@@ -87,7 +87,7 @@ private:
         l->setSwallowTouches(rng_.intInRange(0, 1) == 1);
         l->onTouchBegan = [self](Touch*, Event*) { self->poke(); return true; };
         l->onTouchEnded = [self](Touch*, Event*) { self->poke(); };
-        Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(l, n);
+        engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(l, n);
     }
 
     Random rng_;
@@ -100,19 +100,19 @@ class ChurnTest : public enginetest::EngineTest {};
 TEST_F(ChurnTest, TreeChangesFromCallbacksKeepTheStageSound) {
     for (uint64_t seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
-        Stage::shared().reset();
+        freshContext();
         Churn churn(seed);
-        Stage::shared().runWithScene(churn.makeScene());
+        engine::stage().scenes().runWithScene(churn.makeScene());
         for (int frame = 0; frame < 900; ++frame) {
             if (frame % 7 == 0) driver.touches(TouchPhase::Began, {{10, 10}, {300, 500}});
             if (frame % 7 == 3) driver.touches(TouchPhase::Ended, {{10, 10}, {300, 500}});
             if (frame % 5 == 0) churn.poke();
             step();
-            ASSERT_NE(Stage::shared().getRunningScene(), nullptr);
+            ASSERT_NE(engine::stage().scenes().getRunningScene(), nullptr);
         }
         EXPECT_GT(churn.pokes, 300) << "the churn reached its callbacks";
-        Stage::shared().reset();
+        engine::stage().shutdown();
         EXPECT_EQ(Node::liveCount(), baseline);
-        EXPECT_EQ(Stage::shared().dispatcher().listenerCount(), 0u);
+        EXPECT_EQ(engine::stage().dispatcher().listenerCount(), 0u);
     }
 }

@@ -27,9 +27,9 @@ protected:
         scene = Scene::create();
         layer = Layer::create();
         scene->addChild(layer);
-        Stage::shared().runWithScene(scene);
+        engine::stage().scenes().runWithScene(scene);
     }
-    EventDispatcher& dispatcher() { return Stage::shared().dispatcher(); }
+    EventDispatcher& dispatcher() { return engine::stage().dispatcher(); }
 
     EventListenerTouchAllAtOnce* allAtOnce(Node* node, const std::string& name) {
         auto* l = EventListenerTouchAllAtOnce::create();
@@ -207,7 +207,7 @@ public:
     void onKeyReleased(KeyCode k, Event*) override { released.push_back(int(k)); }
     void installOwn(EventListenerKeyboard* l) {
         keypad_listener = l;
-        Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(l, this);
+        engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(l, this);
     }
     EventListenerKeyboard* slot() const { return keypad_listener; }
     std::vector<int> released;
@@ -246,7 +246,7 @@ TEST_F(EventTest, LayerKeyboardSwitchReplacesTheSlotsListener) {
 
 TEST_F(EventTest, OverlayIsAskedBeforeTheSceneAndItsSwallowingCounts) {
     Node* overlay = Node::create();
-    Stage::shared().setOverlay(overlay);
+    engine::stage().scenes().setOverlay(overlay);
     allAtOnce(layer, "scene");
     oneByOne(overlay, "dialog", true);
     touch(TouchPhase::Began, {{1, 1}});

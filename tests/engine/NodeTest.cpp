@@ -23,7 +23,7 @@ void expectRect(const Rect& r, float x, float y, float w, float h) {
 // Names of the sprites' images in draw-list order.
 std::vector<std::string> drawnImages() {
     std::vector<std::string> out;
-    for (const DrawCommand& c : Stage::shared().drawList().commands())
+    for (const DrawCommand& c : engine::stage().drawList().commands())
         out.push_back(c.image ? c.image->file : "<solid>");
     return out;
 }
@@ -112,7 +112,7 @@ TEST_F(NodeTest, ChildrenDrawByZThenInsertionAndReorderMovesToTheBackOfItsZ) {
     scene->addChild(a, 1);
     scene->addChild(b, 0);
     scene->addChild(c, 1);
-    Stage::shared().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     step();
     EXPECT_EQ(drawnImages(), (std::vector<std::string>{"b.png", "a.png", "c.png"}));
 
@@ -132,7 +132,7 @@ TEST_F(NodeTest, AddingAChildAgainReordersItWithoutLeavingTheTree) {
     Sprite* b = Sprite::create("b.png");
     scene->addChild(a);
     scene->addChild(b);
-    Stage::shared().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     a->runAction(MoveBy::create(1, {10, 0}));
     scene->addChild(a, 0);
     EXPECT_EQ(a->getNumberOfRunningActions(), 1) << "it never left the running tree";
@@ -161,10 +161,10 @@ TEST_F(NodeTest, ChildrenWithNegativeZDrawBeforeTheirParentAndGlobalZSortsLast) 
     top->setGlobalZOrder(5);
     scene->addChild(top);
     scene->addChild(parent);
-    Stage::shared().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     step();
     EXPECT_EQ(drawnImages(), (std::vector<std::string>{"b.png", "a.png", "c.png", "b.png"}));
-    EXPECT_EQ(Stage::shared().drawList().commands().back().globalZ, 5);
+    EXPECT_EQ(engine::stage().drawList().commands().back().globalZ, 5);
 }
 
 TEST_F(NodeTest, DrawCommandCarriesWorldTransformTintAndOwnOpacity) {
@@ -180,10 +180,10 @@ TEST_F(NodeTest, DrawCommandCarriesWorldTransformTintAndOwnOpacity) {
     s->setOpacity(128);
     holder->addChild(s);
     scene->addChild(holder);
-    Stage::shared().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     step();
-    ASSERT_EQ(Stage::shared().drawList().size(), 1u);
-    const DrawCommand& c = Stage::shared().drawList().commands()[0];
+    ASSERT_EQ(engine::stage().drawList().size(), 1u);
+    const DrawCommand& c = engine::stage().drawList().commands()[0];
     EXPECT_EQ(c.color, (Color4B{10, 20, 30, 128}));
     Vec2 corner = c.transform.apply({100, 50});
     EXPECT_NEAR(corner.x, 100 + 5 + 200, 1e-3);
@@ -200,9 +200,9 @@ TEST_F(NodeTest, SpriteSizeFollowsItsImageAndMissingImagesAreEmpty) {
     Sprite* missing = Sprite::create("nope.png");
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->getContentSize(), Size(0, 0));
-    EXPECT_EQ(Log::instance().warningCount(), 1u);
+    EXPECT_EQ(engine::logger().warningCount(), 1u);
     Sprite::create("nope.png");   // cached: one warning per file
-    EXPECT_EQ(Log::instance().warningCount(), 1u);
+    EXPECT_EQ(engine::logger().warningCount(), 1u);
 }
 
 TEST_F(NodeTest, RemovingANodeFromItsOwnCallbackIsSafe) {
@@ -211,7 +211,7 @@ TEST_F(NodeTest, RemovingANodeFromItsOwnCallbackIsSafe) {
     Sprite* t = Sprite::create("b.png");
     scene->addChild(s);
     scene->addChild(t);
-    Stage::shared().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     bool removed = false, after = false;
     s->runAction(Sequence::create({CallFunc::create([s, &removed] {
                                        s->removeFromParent();
@@ -233,7 +233,7 @@ TEST_F(NodeTest, EnterAndExitReachTheWholeSubtree) {
     a->addChild(b);
     scene->addChild(a);
     EXPECT_FALSE(b->isRunning());
-    Stage::shared().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     EXPECT_TRUE(b->isRunning());
     RefPtr<Node> keep(a);
     a->removeFromParent();
@@ -249,13 +249,13 @@ TEST_F(NodeTest, DestroyedNodesReleaseChildrenAndListeners) {
         Node* child = Node::create();
         root->addChild(child);
         auto* l = EventListenerTouchAllAtOnce::create();
-        Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(l, child);
-        EXPECT_EQ(Stage::shared().dispatcher().listenerCount(), 1u);
-        AutoreleasePool::instance().drain();
+        engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(l, child);
+        EXPECT_EQ(engine::stage().dispatcher().listenerCount(), 1u);
+        engine::autoreleasePool().drain();
         EXPECT_EQ(Node::liveCount(), before + 2);
     }
     EXPECT_EQ(Node::liveCount(), before);
-    EXPECT_EQ(Stage::shared().dispatcher().listenerCount(), 0u);
+    EXPECT_EQ(engine::stage().dispatcher().listenerCount(), 0u);
 }
 
 TEST_F(NodeTest, TreeDumpShowsFieldsTypeAndWorldBox) {

@@ -34,17 +34,17 @@ TEST_F(ServicesTest, PngSizesComeFromTheHeaderAndBrokenFilesAreEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         enginetest::writeFile(dir / c.file, c.bytes);
-        const Image* img = ImageCache::shared().get(c.file);
+        const Image* img = engine::images().get(c.file);
         EXPECT_EQ(img->width, c.w);
         EXPECT_EQ(img->height, c.h);
         EXPECT_EQ(img->path, (dir / c.file).string());
-        EXPECT_EQ(ImageCache::shared().get(c.file), img) << "cached";
+        EXPECT_EQ(engine::images().get(c.file), img) << "cached";
     }
-    EXPECT_EQ(Log::instance().warningCount(), 5u) << "one warning per broken file";
-    const Image* missing = ImageCache::shared().get("missing.png");
+    EXPECT_EQ(engine::logger().warningCount(), 5u) << "one warning per broken file";
+    const Image* missing = engine::images().get("missing.png");
     EXPECT_EQ(missing->path, "");
     EXPECT_FALSE(missing->valid());
-    EXPECT_NE(missing->id, ImageCache::shared().get("good.png")->id);
+    EXPECT_NE(missing->id, engine::images().get("good.png")->id);
 }
 
 // An image too large for any picture of the game (a small file can claim 20000 x 20000, gigabytes
@@ -62,20 +62,20 @@ TEST_F(ServicesTest, ImagesBeyondTheSizeBoundAreRefusedAsMissing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         enginetest::writeFile(dir / c.file, enginetest::pngHeader(c.w, c.h));
-        const std::size_t warnings = Log::instance().warningCount();
-        const Image* img = ImageCache::shared().get(c.file);
-        ImageCache::shared().get(c.file);
+        const std::size_t warnings = engine::logger().warningCount();
+        const Image* img = engine::images().get(c.file);
+        engine::images().get(c.file);
         EXPECT_EQ(img->valid(), c.kept);
         if (c.kept) {
             EXPECT_EQ(img->width, static_cast<int>(c.w));
-            EXPECT_EQ(Log::instance().warningCount(), warnings);
+            EXPECT_EQ(engine::logger().warningCount(), warnings);
             continue;
         }
         EXPECT_EQ(img->width, 0);
         EXPECT_EQ(img->height, 0);
         EXPECT_EQ(img->path, "") << "no backend may decode it";
-        EXPECT_EQ(Log::instance().warningCount(), warnings + 1);
-        const std::string said = Log::instance().lastWarning();
+        EXPECT_EQ(engine::logger().warningCount(), warnings + 1);
+        const std::string said = engine::logger().lastWarning();
         EXPECT_NE(said.find(c.file), std::string::npos) << said;
         EXPECT_NE(said.find(std::to_string(c.w) + " x " + std::to_string(c.h)), std::string::npos) << said;
     }
@@ -86,13 +86,13 @@ TEST_F(ServicesTest, SearchPathsAreTriedInOrder) {
     std::filesystem::create_directories(second);
     enginetest::writeFile(second / "only.png", enginetest::pngHeader(3, 4));
     enginetest::writeFile(second / "a.png", enginetest::pngHeader(1, 1));
-    ImageCache::shared().setSearchPaths({"", dir.string(), second.string()});
-    EXPECT_EQ(ImageCache::shared().get("a.png")->width, 100);
-    EXPECT_EQ(ImageCache::shared().get("only.png")->width, 3);
+    engine::images().setSearchPaths({"", dir.string(), second.string()});
+    EXPECT_EQ(engine::images().get("a.png")->width, 100);
+    EXPECT_EQ(engine::images().get("only.png")->width, 3);
 }
 
 TEST_F(ServicesTest, RandomIsUniformInAClosedRangeAndRepeatsWithTheSeed) {
-    Random& r = Random::shared();
+    Random& r = engine::rng();
     r.seed(42);
     std::vector<int> first;
     int counts[3] = {0, 0, 0};
@@ -118,7 +118,7 @@ TEST_F(ServicesTest, RandomIsUniformInAClosedRangeAndRepeatsWithTheSeed) {
 }
 
 TEST_F(ServicesTest, LogKeepsTracesAndTellsLevelsApart) {
-    Log& log = Log::instance();
+    Log& log = engine::logger();
     std::vector<std::pair<LogLevel, std::string>> sunk;
     log.setSink([&](LogLevel l, const std::string& s) { sunk.emplace_back(l, s); });
     ENGINE_TRACE("x=%3.0f,y=%3.0f", 12.0, 345.0);
@@ -145,16 +145,16 @@ TEST_F(ServicesTest, OnlyWebUrlsAreOpened) {
                              "http://x\n--help", "-h", "", "ftp://host/"};
     for (const char* url : refused) {
         SCOPED_TRACE(url);
-        std::size_t before = Log::instance().warningCount();
+        std::size_t before = engine::logger().warningCount();
         opener.open(url);
-        EXPECT_EQ(Log::instance().warningCount(), before + 1);
+        EXPECT_EQ(engine::logger().warningCount(), before + 1);
     }
 }
 
 TEST_F(ServicesTest, PlatformOpensThroughTheInstalledOpener) {
     auto* rec = new RecordingUrlOpener;
-    Platform::shared().setUrlOpener(std::unique_ptr<UrlOpener>(rec));
-    Platform::shared().openUrl("https://example.org/dev?id=1");
+    engine::platform().setUrlOpener(std::unique_ptr<UrlOpener>(rec));
+    engine::platform().openUrl("https://example.org/dev?id=1");
     EXPECT_EQ(rec->opened, std::vector<std::string>{"https://example.org/dev?id=1"});
 }
 
@@ -209,16 +209,16 @@ TEST_F(ServicesTest, OnlyTheApplicationsOwnLocalPagesAreOpenedAsFiles) {
     for (const std::string& bad : refused) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(opener.isLocalPage(bad));
-        const std::size_t before = Log::instance().warningCount();
+        const std::size_t before = engine::logger().warningCount();
         opener.open(bad);
-        EXPECT_EQ(Log::instance().warningCount(), before + 1);
+        EXPECT_EQ(engine::logger().warningCount(), before + 1);
     }
     EXPECT_FALSE(XdgUrlOpener().isLocalPage(url)) << "no page given, none opened";
 }
 
 TEST_F(ServicesTest, OpeningWithoutAnOpenerOnlyWarns) {
-    Platform::shared().setUrlOpener(nullptr);
-    const std::size_t before = Log::instance().warningCount();
-    Platform::shared().openUrl("https://example.org/");
-    EXPECT_EQ(Log::instance().warningCount(), before + 1);
+    engine::platform().setUrlOpener(nullptr);
+    const std::size_t before = engine::logger().warningCount();
+    engine::platform().openUrl("https://example.org/");
+    EXPECT_EQ(engine::logger().warningCount(), before + 1);
 }

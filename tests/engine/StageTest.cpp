@@ -23,8 +23,8 @@ public:
         keys->onKeyReleased = [s](KeyCode, Event*) { ++s->keys; };
         auto* touches = EventListenerTouchAllAtOnce::create();
         touches->onTouchesBegan = [s](const std::vector<Touch*>&, Event*) { ++s->touches; };
-        Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(keys, s);
-        Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(touches, s);
+        engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(keys, s);
+        engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(touches, s);
         return s;
     }
     ~ProbeScene() override {
@@ -59,24 +59,24 @@ public:
 
 class StageTest : public enginetest::EngineTest {
 protected:
-    Stage& stage() { return Stage::shared(); }
+    Stage& stage() { return engine::stage(); }
     std::vector<std::string> log;
 };
 
 TEST_F(StageTest, ReplacementIsAppliedBetweenFramesAndTheLaterRequestWins) {
     auto* a = ProbeScene::make("A", &log);
-    stage().runWithScene(a);
+    stage().scenes().runWithScene(a);
     std::vector<Scene*> hooked;
-    stage().setReplaceHook([&](Scene* s) { hooked.push_back(s); });
+    stage().scenes().setReplaceHook([&](Scene* s) { hooked.push_back(s); });
     EXPECT_TRUE(hooked.empty()) << "the first scene is no replacement";
     auto* b = ProbeScene::make("B", &log);
     auto* c = ProbeScene::make("C", &log);
-    stage().replaceScene(b, 1.0f);
-    stage().replaceScene(c);
-    EXPECT_EQ(stage().getRunningScene(), a);
-    EXPECT_EQ(stage().getTargetScene(), c);
+    stage().scenes().replaceScene(b, 1.0f);
+    stage().scenes().replaceScene(c);
+    EXPECT_EQ(stage().scenes().getRunningScene(), a);
+    EXPECT_EQ(stage().scenes().getTargetScene(), c);
     step();
-    EXPECT_EQ(stage().getRunningScene(), c);
+    EXPECT_EQ(stage().scenes().getRunningScene(), c);
     EXPECT_EQ(hooked, std::vector<Scene*>{c});
     EXPECT_EQ(log, (std::vector<std::string>{"enter A", "exit A", "enter C", "destroyed A", "destroyed B"}))
         << "the dropped request was never shown";
@@ -84,7 +84,7 @@ TEST_F(StageTest, ReplacementIsAppliedBetweenFramesAndTheLaterRequestWins) {
 
 TEST_F(StageTest, FadeRunsBothScenesBlocksInputAndEndsTheOutgoingSceneOnTime) {
     auto* a = ProbeScene::make("A", &log);
-    stage().runWithScene(a);
+    stage().scenes().runWithScene(a);
     Node* moverA = Node::create();
     a->addChild(moverA);
     int timerA = 0;
@@ -99,15 +99,15 @@ TEST_F(StageTest, FadeRunsBothScenesBlocksInputAndEndsTheOutgoingSceneOnTime) {
     moverA->runAction(MoveBy::create(1, {60, 0}));
     moverB->runAction(MoveBy::create(1, {60, 0}));
     std::vector<Scene*> hooked;
-    stage().setReplaceHook([&](Scene* s) { hooked.push_back(s); });
-    stage().replaceScene(b, 1.0f);
+    stage().scenes().setReplaceHook([&](Scene* s) { hooked.push_back(s); });
+    stage().scenes().replaceScene(b, 1.0f);
     step();   // applied at the end of this step
-    ASSERT_NE(stage().activeFade(), nullptr);
+    ASSERT_NE(stage().scenes().activeFade(), nullptr);
     EXPECT_TRUE(b->isRunning());
     EXPECT_TRUE(a->isRunning());
     ASSERT_EQ(hooked.size(), 1u);
-    EXPECT_EQ(hooked[0], stage().activeFade());
-    EXPECT_EQ(stage().getTargetScene(), b);
+    EXPECT_EQ(hooked[0], stage().scenes().activeFade());
+    EXPECT_EQ(stage().scenes().getTargetScene(), b);
 
     driver.key(KeyCode::Back, false);
     driver.touches(TouchPhase::Began, {{10, 10}});
@@ -118,11 +118,11 @@ TEST_F(StageTest, FadeRunsBothScenesBlocksInputAndEndsTheOutgoingSceneOnTime) {
     EXPECT_EQ(a->keys + a->touches + b->keys + b->touches, 0) << "no input during a fade";
 
     step(29);
-    EXPECT_NE(stage().activeFade(), nullptr);
+    EXPECT_NE(stage().scenes().activeFade(), nullptr);
     EXPECT_EQ(std::count(log.begin(), log.end(), "destroyed A"), 0);
     step(1);
-    EXPECT_EQ(stage().activeFade(), nullptr);
-    EXPECT_EQ(stage().getRunningScene(), b);
+    EXPECT_EQ(stage().scenes().activeFade(), nullptr);
+    EXPECT_EQ(stage().scenes().getRunningScene(), b);
     EXPECT_EQ(std::count(log.begin(), log.end(), "destroyed A"), 1) << "the outgoing scene dies when the fade ends";
     ASSERT_EQ(hooked.size(), 2u);
     EXPECT_EQ(hooked[1], b);
@@ -137,8 +137,8 @@ TEST_F(StageTest, FadeDrawsTheOutgoingSceneThenTheIncomingUnderBlack) {
     a->addChild(Sprite::create("a.png"));
     Scene* b = Scene::create();
     b->addChild(Sprite::create("b.png"));
-    stage().runWithScene(a);
-    stage().replaceScene(b, 1.0f);
+    stage().scenes().runWithScene(a);
+    stage().scenes().replaceScene(b, 1.0f);
     step();
     step(15);
     const auto& cmds = stage().drawList().commands();
@@ -154,20 +154,20 @@ TEST_F(StageTest, FadeDrawsTheOutgoingSceneThenTheIncomingUnderBlack) {
 
 TEST_F(StageTest, RequestDuringAFadeReplacesItsTargetWhenItEnds) {
     auto* a = ProbeScene::make("A", &log);
-    stage().runWithScene(a);
+    stage().scenes().runWithScene(a);
     auto* b = ProbeScene::make("B", &log);
-    stage().replaceScene(b, 0.5f);
+    stage().scenes().replaceScene(b, 0.5f);
     step();
     RefPtr<ProbeScene> c(ProbeScene::make("C", &log));
-    b->scheduleOnce([&] { stage().replaceScene(c.get()); }, 0.1f, "go");
+    b->scheduleOnce([&] { stage().scenes().replaceScene(c.get()); }, 0.1f, "go");
     step(30);
-    EXPECT_EQ(stage().getRunningScene(), c.get());
+    EXPECT_EQ(stage().scenes().getRunningScene(), c.get());
     EXPECT_EQ(log, (std::vector<std::string>{"enter A", "enter B", "exit A", "destroyed A", "exit B", "enter C",
                                              "destroyed B"}));
 }
 
 TEST_F(StageTest, PostedTasksRunAtTheNextStepInOrder) {
-    stage().runWithScene(Scene::create());
+    stage().scenes().runWithScene(Scene::create());
     std::vector<int> order;
     std::thread t([&] {
         stage().postToMainThread([&] { order.push_back(1); });
@@ -185,10 +185,10 @@ TEST_F(StageTest, PostedTasksRunAtTheNextStepInOrder) {
 
 TEST_F(StageTest, CaptureIsWrittenAfterTheFrameIsDrawn) {
     auto* cap = new RecordingCapturer;
-    Platform::shared().setFrameCapturer(std::unique_ptr<FrameCapturer>(cap));
+    engine::platform().setFrameCapturer(std::unique_ptr<FrameCapturer>(cap));
     Scene* s = Scene::create();
     s->addChild(Sprite::create("a.png"));
-    stage().runWithScene(s);
+    stage().scenes().runWithScene(s);
     stage().setWritablePath(dir.string());
     bool ok = false;
     std::string got;
@@ -200,43 +200,42 @@ TEST_F(StageTest, CaptureIsWrittenAfterTheFrameIsDrawn) {
     ASSERT_EQ(cap->sizes.size(), 1u);
     EXPECT_EQ(cap->sizes[0], 1u);
 
-    Platform::shared().setFrameCapturer(nullptr);
+    engine::platform().setFrameCapturer(nullptr);
     ok = true;
     stage().captureScreen([&](bool success, const std::string&) { ok = success; }, "/tmp/x.png");
     step();
     EXPECT_FALSE(ok) << "no capturer: reported as a failure";
 }
 
-TEST_F(StageTest, ResetDropsEverything) {
+TEST_F(StageTest, ShutdownDropsEverything) {
     auto* a = ProbeScene::make("A", &log);
-    stage().runWithScene(a);
+    stage().scenes().runWithScene(a);
     a->addChild(Sprite::create("a.png"));
     a->scheduleOnce([] {}, 5, "k");
-    stage().replaceScene(ProbeScene::make("B", &log), 1);
-    stage().setOverlay(Node::create());
+    stage().scenes().replaceScene(ProbeScene::make("B", &log), 1);
+    stage().scenes().setOverlay(Node::create());
     driver.key(KeyCode::Back, false);
     step(3);
-    stage().reset();
-    EXPECT_EQ(stage().getRunningScene(), nullptr);
-    EXPECT_EQ(stage().getOverlay(), nullptr);
-    EXPECT_EQ(stage().frame(), 0u);
+    stage().shutdown();
+    EXPECT_EQ(stage().scenes().getRunningScene(), nullptr);
+    EXPECT_EQ(stage().scenes().getOverlay(), nullptr);
     EXPECT_EQ(stage().dispatcher().listenerCount(), 0u);
-    EXPECT_EQ(stage().activeNodeCount(), 0u);
+    EXPECT_EQ(stage().scheduler().activeNodeCount(), 0u);
     EXPECT_EQ(Node::liveCount(), baseline);
     EXPECT_NE(stage().getView(), nullptr);
 }
 
 TEST_F(StageTest, DuringAFadeOnlyTheOverlayHearsInput) {
     auto* a = ProbeScene::make("A", nullptr);
-    stage().runWithScene(a);
+    stage().scenes().runWithScene(a);
     Node* overlay = Node::create();
-    stage().setOverlay(overlay);
+    stage().scenes().setOverlay(overlay);
     int overlayKeys = 0;
     auto* l = EventListenerKeyboard::create();
     l->onKeyReleased = [&overlayKeys](KeyCode, Event*) { ++overlayKeys; };
     stage().dispatcher().addEventListenerWithSceneGraphPriority(l, overlay);
     auto* b = ProbeScene::make("B", nullptr);
-    stage().replaceScene(b, 1.0f);
+    stage().scenes().replaceScene(b, 1.0f);
     step();
     driver.key(KeyCode::Back, false);
     step();
@@ -245,13 +244,13 @@ TEST_F(StageTest, DuringAFadeOnlyTheOverlayHearsInput) {
 }
 
 TEST_F(StageTest, OverlayRunsAcrossReplacementsAndDrawsOnTop) {
-    stage().runWithScene(Scene::create());
+    stage().scenes().runWithScene(Scene::create());
     Sprite* dlg = Sprite::create("c.png");
     dlg->setGlobalZOrder(-5);   // sorted within the overlay only
-    stage().setOverlay(dlg);
+    stage().scenes().setOverlay(dlg);
     Scene* s = Scene::create();
     s->addChild(Sprite::create("a.png"));
-    stage().replaceScene(s);
+    stage().scenes().replaceScene(s);
     int fired = 0;
     dlg->scheduleOnce([&] { ++fired; }, 0.1f, "k");
     step(10);

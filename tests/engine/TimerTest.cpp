@@ -10,7 +10,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         scene = Scene::create();
-        Stage::shared().runWithScene(scene);
+        engine::stage().scenes().runWithScene(scene);
     }
     Scene* scene = nullptr;
 };
@@ -117,17 +117,17 @@ TEST_F(TimerTest, TheClockStandsStillWhileTheFrameLoopIsStopped) {
     scene->scheduleOnce([&] { ++fired; }, 2.5f, "gotoHome");
     n->runAction(MoveBy::create(2.5f, {150, 0}));
     step(100);
-    Stage::shared().stopAnimation();
+    engine::stage().stopAnimation();
     step(1000);
     EXPECT_EQ(fired, 0);
-    EXPECT_EQ(Stage::shared().frame(), 100u);
+    EXPECT_EQ(engine::stage().frame(), 100u);
     EXPECT_NEAR(n->getPositionX(), 100, 1e-2);
-    Stage::shared().startAnimation();
+    engine::stage().startAnimation();
     step(49);
     EXPECT_EQ(fired, 0);
     step(1);
     EXPECT_EQ(fired, 1);
-    EXPECT_NEAR(Stage::shared().time(), 2.5, 1e-4);
+    EXPECT_NEAR(engine::stage().time(), 2.5, 1e-4);
 }
 
 TEST_F(TimerTest, UnscheduleAllFromInsideATimerStopsTheRest) {

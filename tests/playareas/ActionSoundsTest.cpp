@@ -43,7 +43,7 @@ TEST(ActionSounds, EveryCutOfTheClipperSnipsOnceAtTheCut) {
     EXPECT_TRUE(started(h, "snip.mp3").empty()) << "a move away from the nail cuts nothing";
     for (int stage = 5; stage >= 2; --stage) {
         SCOPED_TRACE(stage);
-        const uint64_t frame = engine::Stage::shared().frame();
+        const uint64_t frame = engine::stage().frame();
         d.move(l->cut_points[stage]);
         ASSERT_EQ(l->nailStage(), stage - 1);
         const auto snips = started(h, "snip.mp3");
@@ -81,13 +81,13 @@ TEST(ActionSounds, EachColourWipeHasItsBrushAndAnIgnoredTapHasNone) {
 
     h.wait(1.0);
     h.tap(swatchAt(18));
-    EXPECT_EQ(selected_color, 20) << "ignored during the wipe";
+    EXPECT_EQ(globals().selected_color, 20) << "ignored during the wipe";
     EXPECT_EQ(started(h, "brush_fill.mp3").size(), 1u);
 
     h.wait(1.1);
     ASSERT_FALSE(l->wipeRunning());
     h.tap(swatchAt(18));
-    EXPECT_EQ(selected_color, 19);
+    EXPECT_EQ(globals().selected_color, 19);
     EXPECT_EQ(started(h, "brush_fill.mp3").size(), 2u);
 }
 
@@ -96,8 +96,8 @@ TEST(ActionSounds, EachColourWipeHasItsBrushAndAnIgnoredTapHasNone) {
 class DryerHum : public ::testing::Test {
 protected:
     void SetUp() override {
-        selected_color = 5;
-        selected_texture = 2;
+        globals().selected_color = 5;
+        globals().selected_texture = 2;
         l = h.start<PlayArea_3>();
         ASSERT_NE(l, nullptr);
         ASSERT_GT(l->dryer_button->getContentSize().width, 0) << "assets missing: " << VELTROMA_TEST_ASSETS;

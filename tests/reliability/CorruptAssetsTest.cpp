@@ -108,14 +108,16 @@ private:
 class WarningsByFile {
 public:
     WarningsByFile() {
-        engine::Log::instance().setSink([this](engine::LogLevel level, const std::string& line) {
+        engine::logger().setSink([this](engine::LogLevel level, const std::string& line) {
             if (level != engine::LogLevel::Warning) return;
             std::size_t a = line.find('"');
             std::size_t b = a == std::string::npos ? a : line.find('"', a + 1);
             if (b != std::string::npos) ++counts[line.substr(a + 1, b - a - 1)];
         });
     }
-    ~WarningsByFile() { engine::Log::instance().setSink(nullptr); }
+    ~WarningsByFile() {
+        if (engine::Context::exists()) engine::logger().setSink(nullptr);
+    }
     std::map<std::string, int> counts;
 };
 
@@ -141,7 +143,7 @@ std::string damagedNodesAreEmpty(const std::map<std::string, Damage>& damaged, b
         }
         for (engine::Node* c : n->getChildren()) walk(c);
     };
-    walk(engine::Stage::shared().getRunningScene());
+    walk(engine::stage().scenes().getRunningScene());
     return bad;
 }
 
@@ -186,8 +188,8 @@ const std::set<std::string>& gates() {
 TEST(DamagedAssets, TheGamePlaysThroughWithEveryOtherFileDamaged) {
     DamagedAssets assets(gates(), true);
     ASSERT_GT(assets.damaged().size(), 150u);
-    WarningsByFile warnings;
     GameSession s(sessionOptions(4, assets.dir()));
+    WarningsByFile warnings;
     relaxStore();
     s.launch();
     Invariants invariants;

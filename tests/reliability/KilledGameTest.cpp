@@ -95,12 +95,12 @@ TEST(KilledGame, AGameKilledWhileItFlushesStartsAgainWithACompleteStore) {
         SessionOptions o = sessionOptions(99);
         o.dataDir = dir.string();
         GameSession again(o);
-        engine::Log::instance().clear();
+        engine::logger().clear();
         again.launch();
         again.frames(2);
-        EXPECT_EQ(engine::Log::instance().warningCount(), 0u)
-            << "trial " << trial << ": " << engine::Log::instance().lastWarning();
-        EXPECT_TRUE(engine::Store::shared().getBool(store_keys::kIsGameLaunchFirstTime)) << "trial " << trial;
+        EXPECT_EQ(engine::logger().warningCount(), 0u)
+            << "trial " << trial << ": " << engine::logger().lastWarning();
+        EXPECT_TRUE(engine::store().getBool(store_keys::kIsGameLaunchFirstTime)) << "trial " << trial;
         Invariants invariants;
         ASSERT_EQ(invariants.check(again), "") << "trial " << trial;
     }
@@ -152,10 +152,10 @@ TEST(KilledGame, AFirstLaunchKilledAtAnyMomentLeavesTheMusicAndSoundOn) {
         GameSession again(o);
         again.launch();
         again.frames(2);
-        ASSERT_TRUE(isMusicOn) << "trial " << trial;
-        ASSERT_TRUE(isSoundOn) << "trial " << trial;
-        EXPECT_TRUE(engine::Store::shared().getBool(store_keys::kIsMusicOn)) << "trial " << trial;
-        EXPECT_TRUE(engine::Store::shared().getBool(store_keys::kIsSoundOn)) << "trial " << trial;
+        ASSERT_TRUE(globals().isMusicOn) << "trial " << trial;
+        ASSERT_TRUE(globals().isSoundOn) << "trial " << trial;
+        EXPECT_TRUE(engine::store().getBool(store_keys::kIsMusicOn)) << "trial " << trial;
+        EXPECT_TRUE(engine::store().getBool(store_keys::kIsSoundOn)) << "trial " << trial;
     }
     fs::remove_all(dir);
     ::testing::Test::RecordProperty("cut_short", cutShort);

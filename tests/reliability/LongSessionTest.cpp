@@ -43,16 +43,16 @@ void settle(GameSession& s) { s.wait(4); }
 // effects started) are bounded logs, not the game's state: they are emptied between play-throughs
 // so that they do not count as growth.
 void clearRecords() {
-    CallLog::shared().clear();
-    engine::AudioEngine::shared().resetRecords();
-    engine::Log::instance().clear();
+    callLog().clear();
+    engine::audio().resetRecords();
+    engine::logger().clear();
 }
 
 TEST(LongSession, EveryPlayThroughLeavesTheEngineAsTheFirstLeftIt) {
     const int playThroughs = longTests() ? 500 : 20;
     GameSession s(sessionOptions(5));
     relaxStore();
-    engine::AudioEngine::shared().setBackend(std::make_unique<SilentAudioBackend>());
+    engine::audio().setBackend(std::make_unique<SilentAudioBackend>());
     s.launch();
     Invariants invariants;
     auto check = [&] { return invariants.check(s); };
@@ -84,7 +84,7 @@ TEST(LongSession, EveryPlayThroughLeavesTheEngineAsTheFirstLeftIt) {
     const long growth = warmRss ? static_cast<long>(endRss) - static_cast<long>(warmRss) : 0;
     std::printf("%d play-throughs, %llu frames; engine after each: %s; resident memory %zu KiB after 10, %zu KiB "
                 "after %d (growth %ld KiB)\n",
-                playThroughs, static_cast<unsigned long long>(engine::Stage::shared().frame()),
+                playThroughs, static_cast<unsigned long long>(engine::stage().frame()),
                 describe(baseline).c_str(), warmRss / 1024, endRss / 1024, playThroughs, growth / 1024);
     ::testing::Test::RecordProperty("play_throughs", playThroughs);
     ::testing::Test::RecordProperty("rss_growth_kib", static_cast<int>(growth / 1024));

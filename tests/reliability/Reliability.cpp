@@ -81,7 +81,7 @@ SessionOptions sessionOptions(uint64_t seed, const std::string& assetsDir) {
     return o;
 }
 
-void relaxStore() { engine::Store::shared().setDurable(false); }
+void relaxStore() { engine::store().setDurable(false); }
 
 bool run(GameSession& s, const ReplayCommand& c) {
     std::string error;
@@ -147,9 +147,9 @@ std::vector<engine::Layer*> layersOf(Scene* scene) {
 
 // The scenes on screen: the running one, or a fade's two.
 std::vector<Scene*> shownScenes() {
-    Stage& st = Stage::shared();
-    if (engine::TransitionFade* f = st.activeFade()) return {f->outgoing(), f->incoming()};
-    return {st.getRunningScene()};
+    Stage& st = engine::stage();
+    if (engine::TransitionFade* f = st.scenes().activeFade()) return {f->outgoing(), f->incoming()};
+    return {st.scenes().getRunningScene()};
 }
 
 std::vector<int> stickerTags(engine::Layer* layer) {
@@ -213,7 +213,7 @@ std::string valueText(const engine::Store::Value& v) {
 }
 
 std::string checkStore() {
-    engine::Store& store = engine::Store::shared();
+    engine::Store& store = engine::store();
     for (const auto& [key, v] : store.values()) {
         if (key == store_keys::kIsGameLaunchFirstTime || key == store_keys::kIsMusicOn || key == store_keys::kIsSoundOn) {
             if (!std::holds_alternative<bool>(v)) return "store: \"" + key + "\" is not a bool (" + valueText(v) + ")";
@@ -260,11 +260,11 @@ std::string Invariants::kindOf(const std::string& failure) {
 
 std::string Invariants::check(GameSession& s) {
     if (!s.launched()) return "";
-    Stage& st = Stage::shared();
-    Scene* running = st.getRunningScene();
+    Stage& st = engine::stage();
+    Scene* running = st.scenes().getRunningScene();
     if (!running) return "scene: no running scene";
     if (!running->isRunning()) return "scene: the running scene is not running";
-    if (engine::TransitionFade* f = st.activeFade()) {
+    if (engine::TransitionFade* f = st.scenes().activeFade()) {
         if (running != f) return "scene: a fade runs but is not the running scene";
         if (!f->outgoing() || !f->incoming() || f->outgoing() == f->incoming())
             return "scene: a fade without its two scenes";
@@ -285,14 +285,14 @@ std::string Invariants::check(GameSession& s) {
     if (!knownScenes().count(target)) return "scene: the target scene is \"" + target + "\"";
     if (target == "PlayArea_2") paintingBuilt_ = true;
 
-    if (selected_finger < 1 || selected_finger > 4) return "globals: selected_finger is " + std::to_string(selected_finger);
-    if (selected_color < 0 || selected_color > 20) return "globals: selected_color is " + std::to_string(selected_color);
-    if (selected_texture == 0 ? paintingBuilt_ : (selected_texture < 1 || selected_texture > 8))
-        return "globals: selected_texture is " + std::to_string(selected_texture);
-    if (screenSize.width != 768 || screenSize.height != 1024) return "globals: screenSize is not 768 x 1024";
-    engine::Store& store = engine::Store::shared();
-    if (isMusicOn != store.getBool(store_keys::kIsMusicOn)) return "globals: isMusicOn differs from the stored switch";
-    if (isSoundOn != store.getBool(store_keys::kIsSoundOn)) return "globals: isSoundOn differs from the stored switch";
+    if (globals().selected_finger < 1 || globals().selected_finger > 4) return "globals: globals().selected_finger is " + std::to_string(globals().selected_finger);
+    if (globals().selected_color < 0 || globals().selected_color > 20) return "globals: globals().selected_color is " + std::to_string(globals().selected_color);
+    if (globals().selected_texture == 0 ? paintingBuilt_ : (globals().selected_texture < 1 || globals().selected_texture > 8))
+        return "globals: globals().selected_texture is " + std::to_string(globals().selected_texture);
+    if (globals().screenSize.width != 768 || globals().screenSize.height != 1024) return "globals: globals().screenSize is not 768 x 1024";
+    engine::Store& store = engine::store();
+    if (globals().isMusicOn != store.getBool(store_keys::kIsMusicOn)) return "globals: globals().isMusicOn differs from the stored switch";
+    if (globals().isSoundOn != store.getBool(store_keys::kIsSoundOn)) return "globals: globals().isSoundOn differs from the stored switch";
     return checkStore();
 }
 
@@ -344,9 +344,9 @@ bool nextReady(engine::Sprite* next) {
 }  // namespace
 
 std::vector<ReplayCommand> Player::plan(GameSession& s) {
-    Stage& st = Stage::shared();
+    Stage& st = engine::stage();
     if (st.isAnimationStopped()) return {simple(K::Foreground)};
-    if (s.inFade() || st.hasPendingReplacement()) return {waitFrames(6)};
+    if (s.inFade() || st.scenes().hasPendingReplacement()) return {waitFrames(6)};
     const std::string name = s.sceneName();
     if (name == "Main_Screen") {
         if (Node* play = s.find("play_button")) return {tapAt(centreOf(play)), waitFrames(15)};
@@ -466,7 +466,7 @@ std::string playThrough(GameSession& s, Player& player, const std::function<std:
     int commands = 0;
     auto settledAtLevel = [&] {
         return decorated && s.sceneName() == "Level_Screen" && !s.inFade() &&
-               !Stage::shared().hasPendingReplacement();
+               !engine::stage().scenes().hasPendingReplacement();
     };
     while (!settledAtLevel()) {
         for (const ReplayCommand& c : player.plan(s)) {
@@ -497,7 +497,7 @@ void countTree(Node* n, EngineCounts& c) {
     if (!n) return;
     ++c.treeNodes;
     c.actions += static_cast<std::size_t>(n->getNumberOfRunningActions());
-    for (const Node::Timer& t : n->timersForStage())
+    for (const Node::Timer& t : n->timers())
         if (!t.cancelled) ++c.timers;
     if (auto* fade = dynamic_cast<engine::TransitionFade*>(n)) {
         countTree(fade->outgoing(), c);
@@ -509,14 +509,14 @@ void countTree(Node* n, EngineCounts& c) {
 }  // namespace
 
 EngineCounts countEngine() {
-    Stage& st = Stage::shared();
+    Stage& st = engine::stage();
     EngineCounts c;
     c.nodes = Node::liveCount();
-    countTree(st.getRunningScene(), c);
-    countTree(st.getOverlay(), c);
+    countTree(st.scenes().getRunningScene(), c);
+    countTree(st.scenes().getOverlay(), c);
     c.listeners = st.dispatcher().listenerCount();
-    c.activeNodes = st.activeNodeCount();
-    c.images = engine::ImageCache::shared().count();
+    c.activeNodes = st.scheduler().activeNodeCount();
+    c.images = engine::images().count();
     return c;
 }
 
@@ -609,7 +609,7 @@ public:
         // Calm stretches (mostly the player, a little noise) alternate with storms, so that the
         // storm reaches every step of the game and hits each of them hard.
         if (unit() < (calm_ ? 1.0 / 400 : 1.0 / 250)) calm_ = !calm_;
-        const bool away = Stage::shared().isAnimationStopped();
+        const bool away = engine::stage().isAnimationStopped();
         double r = unit();
         if (away && r < 0.2) return simple(K::Foreground);
         r = unit();
@@ -742,7 +742,7 @@ bool leakCheckFails() {
             ::_exit(3);
         }
         std::ostringstream st;
-        st << "#stats frames " << Stage::shared().frame() << " stickers " << stickersMax << " scenes";
+        st << "#stats frames " << engine::stage().frame() << " stickers " << stickersMax << " scenes";
         for (const auto& [name, n] : entered) st << " " << name << "=" << n;
         stats = st.str() + "\n";
     }

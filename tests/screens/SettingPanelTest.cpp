@@ -9,7 +9,7 @@
 #include "engine/core/Stage.h"
 #include "playareas/PlayArea_1.h"
 #include "screens/Level_Screen.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 #include "ScreensTestSupport.h"
 
 using namespace screens_test;
@@ -166,7 +166,7 @@ TEST_P(SettingPanelMusic, TapTogglesImageAndMusic) {
     int taps = h.effectsStarted(kTap);
     h.tap(p.at(3));
     EXPECT_EQ(p.music()->getFile(), c.imageAfterTap);
-    EXPECT_EQ(isMusicOn, !c.onAtBuild);
+    EXPECT_EQ(globals().isMusicOn, !c.onAtBuild);
     EXPECT_EQ(h.store().getBool(store_keys::kIsMusicOn), !c.onAtBuild);
     EXPECT_FLOAT_EQ(h.audio().getBackgroundMusicVolume(), c.onAtBuild ? 0.0f : 0.1f);
     EXPECT_EQ(h.effectsStarted(kTap), taps + c.tapSounds);
@@ -175,10 +175,10 @@ TEST_P(SettingPanelMusic, TapTogglesImageAndMusic) {
     // The three buttons rest for 0.3 s after a tap.
     h.wait(0.1);
     h.tap(p.at(3));
-    EXPECT_EQ(isMusicOn, !c.onAtBuild);
+    EXPECT_EQ(globals().isMusicOn, !c.onAtBuild);
     h.wait(0.3);
     h.tap(p.at(3));
-    EXPECT_EQ(isMusicOn, c.onAtBuild);
+    EXPECT_EQ(globals().isMusicOn, c.onAtBuild);
     EXPECT_EQ(p.music()->getFile(), c.imageAtBuild);
 }
 
@@ -252,7 +252,7 @@ TEST(SettingPanel, ShareCapturesThenOpensTheShareSheetWithThePicture) {
     h.tap(p.at(4));
     EXPECT_EQ(h.effectsStarted(kTap), taps + 1);
     EXPECT_EQ(hostCalls(h, "showLoadingBar"), 1u);
-    EXPECT_TRUE(isShareRunning);
+    EXPECT_TRUE(globals().isShareRunning);
     EXPECT_EQ(traceCount(h, "share"), 1);
     h.frames(1);
     EXPECT_EQ(captured->captures, 1);
@@ -284,7 +284,7 @@ TEST(SettingPanel, ShareIsIgnoredWhileAShareRunsUntilTheHostReportsItDone) {
     EXPECT_EQ(captured->captures, 1);
 
     h.shareDone();
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     h.tap(p.at(4));
     h.frames(1);
     EXPECT_EQ(hostCalls(h, "showLoadingBar"), 2u);
@@ -329,7 +329,7 @@ TEST(SettingPanel, AFailedCaptureBringsThePanelBackAndLetsTheNextShareRun) {
     EXPECT_EQ(hostCalls(h, "sharePhoto"), 0u);
     EXPECT_TRUE(p.panel->isVisible());
     EXPECT_NEAR(h.scene()->getScaleY(), 0.914f, 1e-4);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
 
     h.wait(0.4);
     h.tap(p.at(4));

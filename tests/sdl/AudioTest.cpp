@@ -71,8 +71,8 @@ TEST_F(AudioTest, NoAudioDeviceMeansSilenceWithAWarning) {
     std::unique_ptr<AudioBackend> audio = makeSdlAudio();
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(dynamic_cast<SdlAudioBackend*>(audio.get()), nullptr) << "a silent backend instead";
-    EXPECT_EQ(Log::instance().warningCount(), 1u);
-    EXPECT_NE(Log::instance().lastWarning().find("without sound"), std::string::npos) << Log::instance().lastWarning();
+    EXPECT_EQ(engine::logger().warningCount(), 1u);
+    EXPECT_NE(engine::logger().lastWarning().find("without sound"), std::string::npos) << engine::logger().lastWarning();
     audio->playMusic(longFx, true);
     audio->setMusicVolume(0.1f);
     audio->stopEffect(audio->playEffect(shortFx, false, 1, 0, 1));
@@ -162,7 +162,7 @@ TEST_F(AudioTest, MissingFileStartsNothing) {
     ASSERT_TRUE(audio.ok());
     EXPECT_EQ(audio.playEffect((dir / "nope.mp3").string(), false, 1, 0, 1), 0u);
     EXPECT_EQ(audio.playEffect((dir / "nope.mp3").string(), false, 1, 0, 1), 0u);
-    EXPECT_EQ(Log::instance().warningCount(), 1u) << "one warning per file";
+    EXPECT_EQ(engine::logger().warningCount(), 1u) << "one warning per file";
     audio.playMusic((dir / "nope.mp3").string(), true);
     EXPECT_FALSE(Mix_PlayingMusic());
 }
@@ -202,7 +202,7 @@ TEST_F(AudioTest, BuiltMp3SoundsPlay) {
     SdlAudioBackend audio;
     ASSERT_TRUE(audio.ok());
     unsigned id = audio.playEffect(mp3, true, 1, 0, 1);
-    EXPECT_GT(id, 0u) << Log::instance().lastWarning();
+    EXPECT_GT(id, 0u) << engine::logger().lastWarning();
     audio.playMusic(mp3, true);
-    EXPECT_TRUE(Mix_PlayingMusic()) << Log::instance().lastWarning();
+    EXPECT_TRUE(Mix_PlayingMusic()) << engine::logger().lastWarning();
 }

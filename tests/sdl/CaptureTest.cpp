@@ -18,8 +18,8 @@ class CaptureTest : public sdltest::SdlTest {
 protected:
     void SetUp() override {
         SdlTest::SetUp();
-        Platform::shared().setFrameCapturer(makeSoftwareCapturer());
-        Stage::shared().setWritablePath(dir.string());
+        engine::platform().setFrameCapturer(makeSoftwareCapturer());
+        engine::stage().setWritablePath(dir.string());
         quadrants("q.png", 64, 32);
         Scene* scene = Scene::create();
         Sprite* s = Sprite::create("q.png");
@@ -28,10 +28,10 @@ protected:
         s->setScale(3);
         s->setColor({255, 200, 100});
         scene->addChild(s);
-        Stage::shared().runWithScene(scene);
+        engine::stage().scenes().runWithScene(scene);
     }
     void TearDown() override {
-        Platform::shared().setFrameCapturer(nullptr);
+        engine::platform().setFrameCapturer(nullptr);
         SdlTest::TearDown();
     }
 
@@ -62,7 +62,7 @@ TEST_F(CaptureTest, CaptureWritesTheNextFrameAsPngAndCallsBackWithTheFullPath) {
     int calls = 0;
     bool ok = false;
     std::string got;
-    Stage::shared().captureScreen(
+    engine::stage().captureScreen(
         [&](bool succeeded, const std::string& path) {
             ++calls;
             ok = succeeded;
@@ -70,18 +70,18 @@ TEST_F(CaptureTest, CaptureWritesTheNextFrameAsPngAndCallsBackWithTheFullPath) {
         },
         "Saved_Image.png");
     EXPECT_EQ(calls, 0) << "not before the next frame is drawn";
-    Stage::shared().step(1.0f / 60);
+    engine::stage().step(1.0f / 60);
     ASSERT_EQ(calls, 1);
     EXPECT_TRUE(ok);
     EXPECT_EQ(got, (dir / "Saved_Image.png").string());
 
     SoftwareFrame frame;
-    frame.render(Stage::shared().drawList());
+    frame.render(engine::stage().drawList());
     EXPECT_EQ(differences(got, frame), 0) << "the file holds the frame's pixels, all 768 x 1024 of them";
     // And the frame is not empty: the sprite is in it.
     EXPECT_FALSE(frame.pixel(300, 1024 - 700) == (Color4B{0, 0, 0, 255}));
 
-    Stage::shared().step(1.0f / 60);
+    engine::stage().step(1.0f / 60);
     EXPECT_EQ(calls, 1) << "one capture, one call";
 }
 
@@ -91,36 +91,36 @@ TEST_F(CaptureTest, UnwritablePathCallsBackWithFalse) {
     int calls = 0;
     bool ok = true;
     std::string got;
-    Stage::shared().captureScreen(
+    engine::stage().captureScreen(
         [&](bool succeeded, const std::string& path) {
             ++calls;
             ok = succeeded;
             got = path;
         },
         target);
-    Stage::shared().step(1.0f / 60);
+    engine::stage().step(1.0f / 60);
     ASSERT_EQ(calls, 1);
     EXPECT_FALSE(ok);
     EXPECT_EQ(got, target);
     EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_GE(Log::instance().warningCount(), 1u);
+    EXPECT_GE(engine::logger().warningCount(), 1u);
 }
 
 TEST_F(CaptureTest, RenderToPngNeedsNoStageAndReportsFailure) {
-    Stage::shared().step(1.0f / 60);
+    engine::stage().step(1.0f / 60);
     const std::string path = (dir / "shot.png").string();
-    ASSERT_TRUE(renderToPng(Stage::shared().drawList(), path));
+    ASSERT_TRUE(renderToPng(engine::stage().drawList(), path));
     SoftwareFrame frame;
-    frame.render(Stage::shared().drawList());
+    frame.render(engine::stage().drawList());
     EXPECT_EQ(differences(path, frame), 0);
-    EXPECT_FALSE(renderToPng(Stage::shared().drawList(), (dir / "missing" / "shot.png").string()));
+    EXPECT_FALSE(renderToPng(engine::stage().drawList(), (dir / "missing" / "shot.png").string()));
 }
 
 // A picture that cannot be written whole is a failed capture, never a saved one: a device that is
 // full, and a file that the disk cannot hold (which is not left behind, empty or cut short).
 TEST_F(CaptureTest, APictureTheDiskCannotHoldIsAFailedCapture) {
-    Stage::shared().step(1.0f / 60);
-    const DrawList& list = Stage::shared().drawList();
+    engine::stage().step(1.0f / 60);
+    const DrawList& list = engine::stage().drawList();
     EXPECT_FALSE(renderToPng(list, "/dev/full"));
 
     const std::string path = (dir / "Saved_Image.png").string();
@@ -129,16 +129,16 @@ TEST_F(CaptureTest, APictureTheDiskCannotHoldIsAFailedCapture) {
         FullDisk disk(4096);
         if (!disk.ok()) GTEST_SKIP() << "the file-size limit cannot be set here";
         EXPECT_FALSE(renderToPng(list, path));
-        Stage::shared().captureScreen([&](bool succeeded, const std::string&) { ok = succeeded; }, "Saved_Image.png");
-        Stage::shared().step(1.0f / 60);
+        engine::stage().captureScreen([&](bool succeeded, const std::string&) { ok = succeeded; }, "Saved_Image.png");
+        engine::stage().step(1.0f / 60);
     }
     EXPECT_FALSE(ok);
     EXPECT_FALSE(std::filesystem::exists(path)) << "a cut-short picture is left behind";
     // With room on the disk again the same capture works.
-    Stage::shared().captureScreen([&](bool succeeded, const std::string&) { ok = succeeded; }, "Saved_Image.png");
-    Stage::shared().step(1.0f / 60);
+    engine::stage().captureScreen([&](bool succeeded, const std::string&) { ok = succeeded; }, "Saved_Image.png");
+    engine::stage().step(1.0f / 60);
     EXPECT_TRUE(ok);
     SoftwareFrame frame;
-    frame.render(Stage::shared().drawList());
+    frame.render(engine::stage().drawList());
     EXPECT_EQ(differences(path, frame), 0);
 }

@@ -22,21 +22,20 @@ public:
     bool applicationDidFinishLaunching() override {
         calls.push_back("launch");
         if (!launchSucceeds) return false;
-        Stage& stage = Stage::shared();
-        if (!stage.getView()) stage.createView("Veltroma");
+        Stage& stage = engine::stage();
+        if (!stage.getView()) stage.createView();
         viewAtLaunch = stage.getView() ? stage.getView()->getFrameSize() : Size{};
-        stage.getView()->setDesignResolutionSize(768, 1024, ResolutionPolicy::ExactFit);
-        stage.runWithScene(Scene::create());
+        stage.scenes().runWithScene(Scene::create());
         return true;
     }
     void initGLContextAttrs() override { calls.push_back("gl"); }
     void applicationDidEnterBackground() override {
         calls.push_back("background");
-        Stage::shared().stopAnimation();
+        engine::stage().stopAnimation();
     }
     void applicationWillEnterForeground() override {
         calls.push_back("foreground");
-        Stage::shared().startAnimation();
+        engine::stage().startAnimation();
     }
 
     bool launchSucceeds = true;
@@ -57,17 +56,11 @@ protected:
         SdlTest::SetUp();
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        Stage::shared().setView(nullptr);
-        Store::shared().reset();
-        Store::shared().open((dir / "data").string());
-        Platform::shared().setFrameCapturer(nullptr);
+        engine::store().open((dir / "data").string());
     }
     void TearDown() override {
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_AUDIODRIVER");
-        Store::shared().reset();
-        Platform::shared().setFrameCapturer(nullptr);
-        Stage::shared().setView(nullptr);
         SdlTest::TearDown();
     }
 };
@@ -81,23 +74,23 @@ TEST_F(DesktopTest, LaunchMakesTheWindowViewAndTheLoopStepsUntilTold) {
     uint64_t stageFrames = 0;
     bool audioWasSdl = false;
     options.afterFrame = [&] {
-        stageFrames = Stage::shared().frame();
-        audioWasSdl = dynamic_cast<NullAudioBackend*>(&AudioEngine::shared().backend()) == nullptr;
+        stageFrames = engine::stage().frame();
+        audioWasSdl = dynamic_cast<NullAudioBackend*>(&engine::audio().backend()) == nullptr;
         return ++frames < 5;
     };
-    const int flushesBefore = Store::shared().flushCount();
+    const int flushesBefore = engine::store().flushCount();
     EXPECT_EQ(runDesktop(app, options), 0);
     EXPECT_EQ(app.calls, (std::vector<std::string>{"gl", "launch"}));
-    ASSERT_NE(Stage::shared().getView(), nullptr);
-    EXPECT_EQ(Stage::shared().getView()->title(), "Veltroma");
+    ASSERT_NE(engine::stage().getView(), nullptr);
+    EXPECT_EQ(engine::stage().getView()->title(), "sdl test");   // the title the context was given
     EXPECT_EQ(app.viewAtLaunch, (Size{576, 768})) << "the view has the window's pixels when launch sees it";
     EXPECT_EQ(frames, 5);
     EXPECT_EQ(stageFrames, 5u) << "one stage step per frame";
     EXPECT_TRUE(audioWasSdl) << "SDL_mixer plays while the window runs";
-    EXPECT_NE(dynamic_cast<NullAudioBackend*>(&AudioEngine::shared().backend()), nullptr)
+    EXPECT_NE(dynamic_cast<NullAudioBackend*>(&engine::audio().backend()), nullptr)
         << "and is closed with the window";
-    EXPECT_EQ(Store::shared().flushCount(), flushesBefore + 1) << "the store is flushed at the end";
-    EXPECT_NE(Platform::shared().frameCapturer(), nullptr) << "the software capturer is installed";
+    EXPECT_EQ(engine::store().flushCount(), flushesBefore + 1) << "the store is flushed at the end";
+    EXPECT_NE(engine::platform().frameCapturer(), nullptr) << "the software capturer is installed";
 }
 
 TEST_F(DesktopTest, MinimiseAndRestoreCallTheHooksOnceEachAndQuitFlushes) {
@@ -112,9 +105,9 @@ TEST_F(DesktopTest, MinimiseAndRestoreCallTheHooksOnceEachAndQuitFlushes) {
             push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED);
             push(SDL_APP_WILLENTERBACKGROUND);
             break;
-        case 3: stageFrameInBackground = Stage::shared().frame(); break;
+        case 3: stageFrameInBackground = engine::stage().frame(); break;
         case 5:
-            EXPECT_EQ(Stage::shared().frame(), stageFrameInBackground) << "no time passes in the background";
+            EXPECT_EQ(engine::stage().frame(), stageFrameInBackground) << "no time passes in the background";
             push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED);
             push(SDL_APP_DIDENTERFOREGROUND);
             break;
@@ -126,7 +119,7 @@ TEST_F(DesktopTest, MinimiseAndRestoreCallTheHooksOnceEachAndQuitFlushes) {
     EXPECT_EQ(runDesktop(app, options), 0);
     EXPECT_EQ(app.calls, (std::vector<std::string>{"gl", "launch", "background", "foreground"}));
     EXPECT_EQ(frames, 7) << "the loop ends at the quit event";
-    EXPECT_EQ(Store::shared().flushCount(), 1);
+    EXPECT_EQ(engine::store().flushCount(), 1);
 }
 
 TEST_F(DesktopTest, FailedLaunchEndsWithStatusOne) {

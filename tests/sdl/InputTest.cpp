@@ -20,9 +20,7 @@ class InputTest : public sdltest::SdlTest {
 protected:
     void SetUp() override {
         SdlTest::SetUp();
-        auto view = std::make_unique<View>("Veltroma");
-        view->setDesignResolutionSize(768, 1024, ResolutionPolicy::ExactFit);
-        Stage::shared().setView(std::move(view));
+        engine::stage().createView();
         Scene* scene = Scene::create();
         Layer* layer = Layer::create();
         scene->addChild(layer);
@@ -37,22 +35,22 @@ protected:
         touches->onTouchesBegan = record(TouchPhase::Began);
         touches->onTouchesMoved = record(TouchPhase::Moved);
         touches->onTouchesEnded = record(TouchPhase::Ended);
-        Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(touches, layer);
+        engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(touches, layer);
         auto* keys = EventListenerKeyboard::create();
         keys->onKeyPressed = [this](KeyCode k, Event*) { keysSeen.emplace_back(k, true); };
         keys->onKeyReleased = [this](KeyCode k, Event*) { keysSeen.emplace_back(k, false); };
-        Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(keys, layer);
-        Stage::shared().runWithScene(scene);
+        engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(keys, layer);
+        engine::stage().scenes().runWithScene(scene);
     }
     // A window of w x h coordinates whose drawable has dw x dh pixels.
     void window(int w, int h, int dw, int dh) {
         input.setSizes(w, h, dw, dh);
-        Stage::shared().getView()->setFrameSize({float(dw), float(dh)});
+        engine::stage().getView()->setFrameSize({float(dw), float(dh)});
     }
-    SdlInput::Action send(const SDL_Event& e) { return input.handle(e, Stage::shared()); }
+    SdlInput::Action send(const SDL_Event& e) { return input.handle(e, engine::stage()); }
     void frame() {
-        input.flush(Stage::shared());
-        Stage::shared().step(1.0f / 60);
+        input.flush(engine::stage());
+        engine::stage().step(1.0f / 60);
     }
     static SDL_Event mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
         SDL_Event e{};
@@ -131,7 +129,7 @@ TEST_F(InputTest, LetterboxedPictureTakesTouchesOnlyOnItselfAndKeepsDragsOnItsEd
     // 900 x 1200 pixels from x = 450: the bands left and right are the backdrop.
     window(900, 600, 1800, 1200);
     input.setPicture({450, 0, 900, 1200});
-    Stage::shared().getView()->setFrameSize({900, 1200});
+    engine::stage().getView()->setFrameSize({900, 1200});
     // On the backdrop: no touch at all, neither the press nor what follows it.
     send(mouse(SDL_MOUSEBUTTONDOWN, 100, 300));
     send(mouse(SDL_MOUSEMOTION, 450, 300));

@@ -252,7 +252,7 @@ TEST_F(RendererTest, UnloadableImagesAreSkippedWithOneWarning) {
         std::fwrite(head, 1, sizeof head, f);
         std::fclose(f);
     }
-    const Image* broken = ImageCache::shared().get("broken.png");
+    const Image* broken = engine::images().get("broken.png");
     // A picture in another format under a PNG name: only the PNG decoder is ever asked.
     SDL_Surface* bmp = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(bmp, nullptr, SDL_MapRGBA(bmp->format, 0, 255, 0, 255));
@@ -273,10 +273,10 @@ TEST_F(RendererTest, UnloadableImagesAreSkippedWithOneWarning) {
         list.add(c);
     }
     SoftwareFrame frame;
-    const std::size_t warnings = Log::instance().warningCount();
+    const std::size_t warnings = engine::logger().warningCount();
     frame.render(list);
     frame.render(list);
-    EXPECT_EQ(Log::instance().warningCount(), warnings + 2) << "one warning per image, not one per frame";
+    EXPECT_EQ(engine::logger().warningCount(), warnings + 2) << "one warning per image, not one per frame";
     EXPECT_EQ(frame.renderer()->lastStats().skipped, 3);
     EXPECT_TRUE(near(frame.pixel(110, 1024 - 110), {255, 0, 0, 255})) << "the BMP was not decoded over the red";
 }
@@ -294,20 +294,20 @@ TEST_F(RendererTest, AnImageBeyondTheSizeBoundIsNeverDecoded) {
     SDL_FreeSurface(big);
     ASSERT_LT(std::filesystem::file_size(dir / "bomb.png"), 1u << 20) << "a small file";
 
-    const std::size_t warnings = Log::instance().warningCount();
+    const std::size_t warnings = engine::logger().warningCount();
     Scene* scene = Scene::create();
     Sprite* bomb = Sprite::create("bomb.png");
     bomb->setPosition(384, 512);
     bomb->setScale(768.0f / side);
     scene->addChild(bomb);
-    Stage::shared().runWithScene(scene);
-    Stage::shared().step(1.0f / 60);
+    engine::stage().scenes().runWithScene(scene);
+    engine::stage().step(1.0f / 60);
     const unsigned long long decoded = decodedImageBytes();
     SoftwareFrame frame;
-    frame.render(Stage::shared().drawList());
+    frame.render(engine::stage().drawList());
     EXPECT_EQ(decodedImageBytes(), decoded) << "the picture was decoded";
     EXPECT_TRUE(near(frame.pixel(384, 512), {0, 0, 0, 255})) << str(frame.pixel(384, 512));
-    EXPECT_EQ(Log::instance().warningCount(), warnings + 1);
+    EXPECT_EQ(engine::logger().warningCount(), warnings + 1);
 }
 
 // A scene squeezed to 0.914 about its top (the banner band) leaves the bottom band black; the top
@@ -318,14 +318,14 @@ TEST_F(RendererTest, SqueezedSceneLeavesTheBottomBandEmpty) {
     Sprite* bg = Sprite::create("full.png");
     bg->setPosition(384, 512);
     scene->addChild(bg);
-    Stage::shared().runWithScene(scene);
+    engine::stage().scenes().runWithScene(scene);
     scene->setScaleY(0.914f);
-    Stage::shared().step(1.0f / 60);
+    engine::stage().step(1.0f / 60);
     const float band = 1024 * (1 - 0.914f);   // design units at the bottom
     for (auto [w, h] : {std::pair{768, 1024}, {900, 600}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         SoftwareFrame frame(w, h);
-        frame.render(Stage::shared().drawList());
+        frame.render(engine::stage().drawList());
         const int bandTop = static_cast<int>(std::lround(h - band * h / 1024));
         for (int x : {0, w / 2, w - 1}) {
             EXPECT_TRUE(near(frame.pixel(x, 0), {255, 255, 255, 255})) << "top row, x " << x;

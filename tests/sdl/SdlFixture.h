@@ -10,8 +10,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "engine/core/Context.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
@@ -46,22 +48,18 @@ inline std::string str(engine::Color4B c) {
 class SdlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Stage::shared().reset();
-        engine::Log::instance().clear();
-        engine::Log::instance().setQuiet(true);
+        context = std::make_unique<engine::Context>(engine::ContextDef{.designSize = {768, 1024}, .title = "sdl test"});
+        engine::logger().setQuiet(true);
         dir = std::filesystem::temp_directory_path() /
               ("veltroma-sdl-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
-        engine::ImageCache::shared().clear();
-        engine::ImageCache::shared().setSearchPaths({dir.string()});
+        engine::images().setSearchPaths({dir.string()});
     }
     void TearDown() override {
-        engine::Stage::shared().reset();
-        engine::ImageCache::shared().clear();
+        context.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
-        engine::Log::instance().setQuiet(false);
     }
     // An image in the cache, written first: quadrants red (top left), green (top right),
     // blue (bottom left) and white (bottom right), fully opaque.
@@ -71,13 +69,14 @@ protected:
             if (!bottom) return right ? engine::Color4B{0, 255, 0, 255} : engine::Color4B{255, 0, 0, 255};
             return right ? engine::Color4B{255, 255, 255, 255} : engine::Color4B{0, 0, 255, 255};
         });
-        return engine::ImageCache::shared().get(name);
+        return engine::images().get(name);
     }
     const engine::Image* solid(const std::string& name, int w, int h, engine::Color4B c) {
         writePng(dir / name, w, h, [&](int, int) { return c; });
-        return engine::ImageCache::shared().get(name);
+        return engine::images().get(name);
     }
 
+    std::unique_ptr<engine::Context> context;
     std::filesystem::path dir;
 };
 

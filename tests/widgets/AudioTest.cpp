@@ -1,11 +1,14 @@
-// The audio engine front: what it records, what it hands to the backend, and its reset.
+// The audio engine front: what it records, what it hands to the backend, and a new engine context's
+// audio at the state of process start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Audio.h"
+#include "engine/core/Context.h"
 #include "engine/core/Stage.h"
 
 namespace {
@@ -14,22 +17,24 @@ using engine::AudioEngine;
 using engine::NullAudioBackend;
 using engine::Stage;
 
+engine::ContextDef contextDef() {
+    engine::ContextDef def;
+    def.designSize = {768, 1024};
+    return def;
+}
+
 class AudioTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Stage::shared().reset();
-        AudioEngine::shared().reset();
-    }
-    void TearDown() override { AudioEngine::shared().reset(); }
-    static AudioEngine& audio() { return AudioEngine::shared(); }
+    std::unique_ptr<engine::Context> context = std::make_unique<engine::Context>(contextDef());
+    static AudioEngine& audio() { return engine::audio(); }
     static NullAudioBackend& null() { return dynamic_cast<NullAudioBackend&>(audio().backend()); }
 };
 
 TEST_F(AudioTest, EffectsAreRecordedWithTheFrameTheyStartedAt) {
-    Stage::shared().step(1.0f / 60);
-    Stage::shared().step(1.0f / 60);
+    engine::stage().step(1.0f / 60);
+    engine::stage().step(1.0f / 60);
     unsigned a = audio().playEffect("tap button.mp3");
-    Stage::shared().step(1.0f / 60);
+    engine::stage().step(1.0f / 60);
     unsigned b = audio().playEffect("spray.mp3", true);
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, a);
@@ -137,13 +142,14 @@ TEST_F(AudioTest, ANewBackendGetsTheVolumesInForce) {
     EXPECT_EQ(null().musicVolume(), 0.0f);
 }
 
-TEST_F(AudioTest, ResetGoesBackToTheStateAtProcessStart) {
+TEST_F(AudioTest, ANewContextStartsAtTheStateOfProcessStart) {
     audio().setSearchPath("/x");
     audio().setBackgroundMusicVolume(0.1f);
     audio().setEffectsVolume(0.0f);
     audio().playBackgroundMusic("bg_sound.mp3", true);
     audio().playEffect("spray.mp3", true);
-    audio().reset();
+    context.reset();
+    context = std::make_unique<engine::Context>(contextDef());
     EXPECT_EQ(audio().getBackgroundMusicVolume(), 1.0f);
     EXPECT_EQ(audio().getEffectsVolume(), 1.0f);
     EXPECT_FALSE(audio().musicPlaying());

@@ -123,7 +123,7 @@ protected:
         std::string tmpl = (fs::temp_directory_path() / "veltroma-particles-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
-        ImageCache::shared().setSearchPaths({dir});
+        engine::images().setSearchPaths({dir});
         write("burst.plist", burstDefinition());
     }
     void TearDown() override {
@@ -143,7 +143,7 @@ protected:
     // Centres of the particle quads drawn in the last frame.
     static std::vector<Vec2> drawnCentres() {
         std::vector<Vec2> out;
-        for (const DrawCommand& c : Stage::shared().drawList().commands()) {
+        for (const DrawCommand& c : engine::stage().drawList().commands()) {
             if (c.image && c.image->file != "dot.png" && c.image->file != "PL1_nail_cut_part.png") continue;
             if (!c.image) continue;
             out.push_back(c.transform.apply({c.source.size.width / 2, c.source.size.height / 2}));
@@ -211,7 +211,7 @@ TEST_F(ParticleTest, AReplacedImageIsWhatTheParticlesShow) {
     ps->setTexture("PL1_nail_cut_part.png");
     seconds(0.05);
     bool any = false;
-    for (const DrawCommand& c : Stage::shared().drawList().commands()) {
+    for (const DrawCommand& c : engine::stage().drawList().commands()) {
         if (!c.image) continue;
         EXPECT_EQ(c.image->file, "PL1_nail_cut_part.png");
         any = true;
@@ -247,7 +247,7 @@ TEST_F(ParticleTest, ScaleStretchesTheEmissionAndANegativeXScaleMirrorsIt) {
         step(12);
         // The first particle drawn is the oldest.
         const DrawCommand* first = nullptr;
-        for (const DrawCommand& d : Stage::shared().drawList().commands()) {
+        for (const DrawCommand& d : engine::stage().drawList().commands()) {
             if (d.image && d.image->file == "dot.png") { first = &d; break; }
         }
         ASSERT_NE(first, nullptr);
@@ -271,10 +271,10 @@ TEST_F(ParticleTest, TheSameSeedReplaysTheSameParticles) {
                                 entry("textureFileName", "<string>dot.png</string>")));
     auto run = [&] {
         scene->removeAllChildren();
-        Random::shared().seed(99);
+        engine::rng().seed(99);
         add("varied.plist");
         seconds(0.7);
-        std::vector<DrawCommand> out = Stage::shared().drawList().commands();
+        std::vector<DrawCommand> out = engine::stage().drawList().commands();
         return out;
     };
     auto a = run(), b = run();
@@ -286,11 +286,11 @@ TEST_F(ParticleTest, TheSameSeedReplaysTheSameParticles) {
         EXPECT_EQ(a[i].transform.a, b[i].transform.a);
         EXPECT_EQ(a[i].color, b[i].color);
     }
-    Random::shared().seed(100);
+    engine::rng().seed(100);
     scene->removeAllChildren();
     add("varied.plist");
     seconds(0.7);
-    EXPECT_NE(Stage::shared().drawList().commands()[0].transform.tx, a[0].transform.tx);
+    EXPECT_NE(engine::stage().drawList().commands()[0].transform.tx, a[0].transform.tx);
 }
 
 TEST_F(ParticleTest, ItsBoundingBoxIsAPointAtItsPosition) {
@@ -310,8 +310,8 @@ TEST_F(ParticleTest, ParticlesDrawAtTheSystemsGlobalZAndAdditivelyWhenAsked) {
     ParticleSystem* ps = add("additive.plist");
     ps->setGlobalZOrder(100);
     seconds(0.1);
-    ASSERT_FALSE(Stage::shared().drawList().commands().empty());
-    for (const DrawCommand& c : Stage::shared().drawList().commands()) {
+    ASSERT_FALSE(engine::stage().drawList().commands().empty());
+    for (const DrawCommand& c : engine::stage().drawList().commands()) {
         EXPECT_TRUE(c.additive);
         EXPECT_EQ(c.globalZ, 100);
     }
@@ -335,10 +335,10 @@ TEST_F(ParticleTest, ABadOrMissingFileGivesAnEmptySystemThatStillWorks) {
     write("broken.plist", "<plist><dict><key>maxParticles</key>");
     for (const char* name : {"broken.plist", "missing.plist"}) {
         SCOPED_TRACE(name);
-        Log::instance().clear();
+        engine::logger().clear();
         ParticleSystem* ps = add(name);
         ASSERT_NE(ps, nullptr);
-        EXPECT_EQ(Log::instance().warningCount(), 1u);
+        EXPECT_EQ(engine::logger().warningCount(), 1u);
         ps->resetSystem();
         ps->setTotalParticles(20);
         ps->setTexture("dot.png");

@@ -32,7 +32,7 @@ protected:
     }
     // The bar's one draw command in the last frame (or null when it drew nothing).
     static const DrawCommand* drawn() {
-        for (const DrawCommand& c : Stage::shared().drawList().commands()) {
+        for (const DrawCommand& c : engine::stage().drawList().commands()) {
             if (c.image && c.image->file.rfind("PL2_", 0) == 0) return &c;
         }
         return nullptr;

@@ -87,7 +87,7 @@ TEST_F(ScrollTest, AnAnimatedOffsetGlidesThereInAboutASixthOfASecond) {
 TEST_F(ScrollTest, ContentIsClippedToTheViewRectangleOnScreen) {
     step();
     int drawn = 0;
-    for (const DrawCommand& c : Stage::shared().drawList().commands()) {
+    for (const DrawCommand& c : engine::stage().drawList().commands()) {
         if (!c.image || c.image->file != "swatch.png") continue;
         ++drawn;
         EXPECT_TRUE(c.clipped);
@@ -103,7 +103,7 @@ TEST_F(ScrollTest, ContentIsClippedToTheViewRectangleOnScreen) {
     RefPtr<Node> keep(bar);
     outer->getContainer()->addChild(bar);
     step();
-    for (const DrawCommand& c : Stage::shared().drawList().commands()) {
+    for (const DrawCommand& c : engine::stage().drawList().commands()) {
         if (!c.image || c.image->file != "swatch.png") continue;
         EXPECT_EQ(c.clip, Rect(520, 240, 260, 560));
     }

@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/Context.h"
+#include "engine/core/Crc32.h"
 #include "engine/core/Store.h"
 #include "support/OrdinaryUser.h"
 
@@ -64,18 +66,10 @@ void writeFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
-uint32_t crc32(const std::string& data) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char ch : data) {
-        c ^= ch;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
-}
 
 std::string withEndLine(const std::string& body, int count) {
     char end[48];
-    std::snprintf(end, sizeof end, "end %d %08x\n", count, crc32(body));
+    std::snprintf(end, sizeof end, "end %d %08x\n", count, engine::crc32(body));
     return body + end;
 }
 
@@ -86,11 +80,9 @@ bool parses(const std::string& path) {
 
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::instance().clear();
-        Log::instance().setQuiet(true);
-    }
-    std::size_t warnings() const { return Log::instance().warningCount(); }
+    void SetUp() override { engine::logger().setQuiet(true); }
+    engine::Context context{engine::ContextDef{}};   // the log the stores warn into
+    std::size_t warnings() const { return engine::logger().warningCount(); }
     TempDir dir;
 };
 
@@ -198,7 +190,7 @@ TEST_F(StoreTest, ADamagedFileReadsAsEmptyWithOneWarningAndIsReplacedAtTheNextFl
         SCOPED_TRACE(c.name);
         TempDir d;
         writeFile(d.file("store.dat"), c.text);
-        Log::instance().clear();
+        engine::logger().clear();
         Store s;
         s.open(d.path());
         EXPECT_TRUE(s.values().empty());
@@ -238,8 +230,8 @@ TEST_F(StoreTest, AFifoWhereTheFileShouldBeNeverBlocksAndIsDamage) {
     }
     EXPECT_EQ(s.getInt("isReviewCancle"), 1);   // from the fallback
     EXPECT_EQ(warnings(), 1u);
-    EXPECT_NE(Log::instance().lastWarning().find("not a regular file"), std::string::npos)
-        << Log::instance().lastWarning();
+    EXPECT_NE(engine::logger().lastWarning().find("not a regular file"), std::string::npos)
+        << engine::logger().lastWarning();
     s.setInt("isReviewCancle", 2);
     ASSERT_TRUE(s.flush());
     EXPECT_TRUE(fs::is_regular_file(dir.file("store.dat")));
@@ -424,18 +416,18 @@ TEST_F(StoreTest, AStoreThatCannotBeReadIsLeftAlone) {
     for (const char* f : {"", "/store.dat", "/store.dat.bak"})
         ASSERT_TRUE(ordinary_user::handOver((dir.path() + f).c_str()));
     const int status = ordinary_user::run([&] {
-        Log::instance().clear();
+        engine::logger().clear();
         Store s;
         s.open(dir.path());
         int bad = 0;
         if (!s.values().empty()) bad |= 1;
-        if (Log::instance().warningCount() != 1) bad |= 2;
-        if (Log::instance().lastWarning().find("cannot be read") == std::string::npos) bad |= 4;
+        if (engine::logger().warningCount() != 1) bad |= 2;
+        if (engine::logger().lastWarning().find("cannot be read") == std::string::npos) bad |= 4;
         s.setBool("isMusicOn", true);
         s.setInt("isReviewCancle", 0);
         if (s.flush()) bad |= 8;   // nothing was written
         s.flush();
-        if (Log::instance().warningCount() != 1) bad |= 16;   // said once
+        if (engine::logger().warningCount() != 1) bad |= 16;   // said once
         if (!s.getBool("isMusicOn")) bad |= 32;               // the game plays on with what it set
         return bad;
     });
@@ -485,7 +477,7 @@ TEST(StoreFolder, EnvironmentDecidesTheDataFolder) {
         data.set(c.data);
         xdg.set(c.xdg);
         home.set(c.home);
-        EXPECT_EQ(Store::defaultDataDir(), c.expected);
+        EXPECT_EQ(Store::defaultDataDir("veltroma", "VELTROMA_DATA_DIR"), c.expected);
     }
 }
 
@@ -512,11 +504,14 @@ void checkState(const std::map<std::string, Store::Value>& v, int& counter) {
 }
 
 // Durable (fsyncs) and not: either way the replace is atomic against a killed process.
-class StoreCrash : public ::testing::TestWithParam<bool> {};
+class StoreCrash : public ::testing::TestWithParam<bool> {
+protected:
+    engine::Context context{engine::ContextDef{}};
+};
 
 TEST_P(StoreCrash, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
     const bool durable = GetParam();
-    Log::instance().setQuiet(true);
+    engine::logger().setQuiet(true);
     TempDir dir;
     const char* longEnv = std::getenv("VELTROMA_LONG_TESTS");
     const int trials = longEnv && std::string(longEnv) == "1" ? 3000 : 150;
@@ -571,11 +566,11 @@ TEST_P(StoreCrash, AFlushKilledAtAnyMomentLeavesTheOldOrTheNewCompleteFile) {
             ASSERT_TRUE(Store::parse(readFile(dir.file("store.dat.bak")), b)) << "trial " << trial;
         }
     }
-    Log::instance().clear();
+    engine::logger().clear();
     Store s;
     s.open(dir.path());
     EXPECT_EQ(s.getInt("counter"), last);
-    EXPECT_EQ(Log::instance().warningCount(), 0u);
+    EXPECT_EQ(engine::logger().warningCount(), 0u);
     EXPECT_GT(last, 0);   // flushes did complete between the kills
     ::testing::Test::RecordProperty("flushes_seen", last);
 }
@@ -588,7 +583,8 @@ INSTANTIATE_TEST_SUITE_P(Sync, StoreCrash, ::testing::Values(true, false),
 // Two processes flushing the same folder at once (two copies of the game) never leave store.dat
 // empty or cut short: not while they write, not when both are killed.
 TEST(StoreTwoWriters, NeitherLeavesAnIncompleteFileWhileWritingNorWhenKilled) {
-    Log::instance().setQuiet(true);
+    engine::Context context(engine::ContextDef{});   // the log the stores warn into
+    engine::logger().setQuiet(true);
     TempDir dir;
     const char* longEnv = std::getenv("VELTROMA_LONG_TESTS");
     const int rounds = longEnv && std::string(longEnv) == "1" ? 200 : 20;

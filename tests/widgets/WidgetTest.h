@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/Audio.h"
+#include "engine/core/Context.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Events.h"
 #include "engine/core/ImageCache.h"
@@ -24,33 +26,32 @@ using namespace engine;
 
 class StageTest : public ::testing::Test {
 protected:
+    // A fresh engine for every case: the design space of the game, seed 1234.
+    static ContextDef contextDef() {
+        ContextDef def;
+        def.designSize = {768, 1024};
+        def.seed = 1234;
+        return def;
+    }
     void SetUp() override {
-        Stage::shared().reset();
-        AudioEngine::shared().reset();
-        Log::instance().clear();
-        Log::instance().setQuiet(true);
-        ImageCache::shared().clear();
-        Random::shared().seed(1234);
+        engine::logger().setQuiet(true);
         scene = Scene::create();
-        Stage::shared().runWithScene(scene);
+        engine::stage().scenes().runWithScene(scene);
         step();
     }
-    void TearDown() override {
-        Stage::shared().reset();
-        ImageCache::shared().clear();
-    }
+    void TearDown() override { context.reset(); }
 
     // Registers an image of that size under the name (no file behind it).
-    static void image(const std::string& name, int w, int h) { ImageCache::shared().addVirtual(name, w, h); }
+    static void image(const std::string& name, int w, int h) { engine::images().addVirtual(name, w, h); }
 
     static void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) Stage::shared().step(1.0f / 60.0f);
+        for (int i = 0; i < frames; ++i) engine::stage().step(1.0f / 60.0f);
     }
     static void seconds(double s) { step(static_cast<int>(s * 60.0 + 0.5)); }
 
     // One touch event with touch id 0 at a design point, delivered by the next frame.
     static void touch(TouchPhase phase, Vec2 p, int id = 0) {
-        Stage::shared().queueTouches(phase, {{id, Stage::shared().convertToView(p)}});
+        engine::stage().input().queueTouches(phase, {{id, engine::stage().convertToView(p)}});
         step();
     }
     static void tap(Vec2 p) {
@@ -74,9 +75,10 @@ protected:
         l->onTouchesMoved = rec("moved");
         l->onTouchesEnded = rec("ended");
         l->onTouchesCancelled = rec("cancelled");
-        Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(l, scene);
+        engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(l, scene);
     }
 
+    std::unique_ptr<Context> context = std::make_unique<Context>(contextDef());
     Scene* scene = nullptr;
     std::vector<std::string> sceneSaw;
 };

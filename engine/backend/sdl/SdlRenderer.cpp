@@ -1,7 +1,7 @@
 // SdlRenderer.cpp - DrawList to SDL_RenderGeometry.
 //
 // Sections: texture cache | preparing quads | grouping and drawing
-#include "engine/backend/sdl/SdlRenderer.h"
+#include "SdlRenderer.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -22,7 +22,7 @@ unsigned long long decodedBytes = 0;   // main thread only, like every renderer
 unsigned long long decodedImageBytes() { return decodedBytes; }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Size design)
-    : renderer_(renderer), design_(design), seenReleases_(ImageCache::shared().releases()) {
+    : renderer_(renderer), design_(design), seenReleases_(engine::images().releases()) {
     // SDL's software renderer fills triangles pixel by pixel, several times slower than its blits:
     // there, quads that need no more than a blit are drawn as one.
     SDL_RendererInfo info;
@@ -40,7 +40,7 @@ void SdlRenderer::dropTextures() {
 }
 
 void SdlRenderer::dropReleasedTextures() {
-    const ImageCache& cache = ImageCache::shared();
+    const ImageCache& cache = engine::images();
     if (cache.releases() == seenReleases_) return;
     seenReleases_ = cache.releases();
     for (auto it = textures_.begin(); it != textures_.end();) {

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "engine/backend/sdl/Desktop.h"
-#include "engine/backend/sdl/FramePacer.h"
-#include "engine/backend/sdl/SdlInput.h"
-#include "engine/backend/sdl/SdlRenderer.h"
-#include "engine/backend/sdl/WindowPlacement.h"
+#include "FramePacer.h"
+#include "SdlInput.h"
+#include "SdlRenderer.h"
+#include "WindowPlacement.h"
 #include "engine/core/Application.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Log.h"
@@ -137,8 +137,8 @@ bool SdlWindowDriver::startVideo() {
 }
 
 Size SdlWindowDriver::pictureShape() const {
-    if (View* view = Stage::shared().getView()) return view->getDesignResolutionSize();
-    return Stage::shared().getDesignSize();
+    if (View* view = engine::stage().getView()) return view->getDesignResolutionSize();
+    return engine::stage().getDesignSize();
 }
 
 std::vector<PixelRect> SdlWindowDriver::usableAreas() const {
@@ -191,7 +191,7 @@ bool SdlWindowDriver::createWindow() {
     const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     startFullscreen_ = fullscreen;
     startMaximized_ = maximized && !fullscreen;
-    window_ = SDL_CreateWindow(options_.title.c_str(), x, y, w, h, flags);
+    window_ = SDL_CreateWindow(engine::stage().title().c_str(), x, y, w, h, flags);
     if (!window_) {
         ENGINE_ERROR("cannot open a window: %s", SDL_GetError());
         return false;
@@ -302,7 +302,7 @@ void SdlWindowDriver::updateSizes() {
     picture_ = letterbox(drawW_, drawH_, pictureShape(), options_.stretch);
     input_.setSizes(winW_, winH_, drawW_, drawH_);
     input_.setPicture(picture_);
-    if (View* view = Stage::shared().getView()) view->setFrameSize({float(picture_.w), float(picture_.h)});
+    if (View* view = engine::stage().getView()) view->setFrameSize({float(picture_.w), float(picture_.h)});
 }
 
 void SdlWindowDriver::toggleFullscreen() {
@@ -401,17 +401,17 @@ int SdlWindowDriver::run(Application& app) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (!startVideo()) return 1;
 
-    Stage& stage = Stage::shared();
+    Stage& stage = engine::stage();
     if (options_.audio) {
-        AudioEngine::shared().setBackend(makeSdlAudio());
+        engine::audio().setBackend(makeSdlAudio());
         audioInstalled_ = true;
     }
-    if (!Platform::shared().frameCapturer()) Platform::shared().setFrameCapturer(makeSoftwareCapturer());
+    if (!engine::platform().frameCapturer()) engine::platform().setFrameCapturer(makeSoftwareCapturer());
 
     app.initGLContextAttrs();
     // The view's colour, depth and stencil sizes for renderers that use OpenGL. No alpha channel:
     // with one the window's visual may be see-through under a compositor.
-    const GLContextAttrs attrs = View::getGLContextAttrs();
+    const GLContextAttrs attrs = stage.getGLContextAttrs();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.red);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.green);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blue);
@@ -419,9 +419,9 @@ int SdlWindowDriver::run(Application& app) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
     if (!createWindow()) return 1;
 
-    stage.setViewFactory([this](const std::string& title) {
+    stage.setViewFactory([this, &stage](const std::string& title) {
         SDL_SetWindowTitle(window_, title.c_str());
-        auto view = std::make_unique<View>(title);
+        auto view = std::make_unique<View>(title, stage.getDesignSize());
         view->setFrameSize({float(picture_.w), float(picture_.h)});
         return view;
     });
@@ -429,7 +429,7 @@ int SdlWindowDriver::run(Application& app) {
         ENGINE_ERROR("the application did not launch");
         return 1;
     }
-    if (!stage.getView()) stage.setView(std::make_unique<View>(options_.title));
+    if (!stage.getView()) stage.createView();
     SDL_ShowWindow(window_);
     if (startFullscreen_ && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         ENGINE_WARN("cannot start fullscreen: %s", SDL_GetError());
@@ -498,14 +498,14 @@ int SdlWindowDriver::run(Application& app) {
 
         if (!presentWaits && !input_.inBackground()) sleepUntil(pacer.nextWake(monotonicSeconds(), interval));
     }
-    if (!Store::shared().flush() && !Store::shared().dataDir().empty())
+    if (!engine::store().flush() && !engine::store().dataDir().empty())
         ENGINE_WARN("the store could not be written at exit");
     savePlacement();   // after the store, whose flush makes the data folder
     return 0;
 }
 
 void SdlWindowDriver::shutdown() {
-    Stage& stage = Stage::shared();
+    Stage& stage = engine::stage();
     stage.setViewFactory(nullptr);
     draw_.reset();
     if (backdrop_) SDL_DestroyTexture(backdrop_);
@@ -514,7 +514,7 @@ void SdlWindowDriver::shutdown() {
     renderer_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (audioInstalled_) AudioEngine::shared().setBackend(std::make_unique<NullAudioBackend>());
+    if (audioInstalled_) engine::audio().setBackend(std::make_unique<NullAudioBackend>());
     audioInstalled_ = false;
     if (sdlVideo_) SDL_Quit();
     sdlVideo_ = false;

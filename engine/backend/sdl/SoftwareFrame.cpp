@@ -1,5 +1,5 @@
 // SoftwareFrame.cpp - offscreen software frames, PNG output and the desktop frame capturer.
-#include "engine/backend/sdl/SoftwareFrame.h"
+#include "SoftwareFrame.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

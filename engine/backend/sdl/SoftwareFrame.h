@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/backend/sdl/SdlRenderer.h"
+#include "SdlRenderer.h"
 #include "engine/core/Geometry.h"
 #include "engine/core/Platform.h"
 

@@ -21,6 +21,7 @@
 
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Application.h"
+#include "engine/core/Context.h"
 #include "engine/core/Layer.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Scene.h"
@@ -46,9 +47,8 @@ public:
     std::string picture;
 
     bool applicationDidFinishLaunching() override {
-        Stage& stage = Stage::shared();
-        if (!stage.getView()) stage.createView("Veltroma");
-        stage.getView()->setDesignResolutionSize(768, 1024, ResolutionPolicy::ExactFit);
+        Stage& stage = engine::stage();
+        if (!stage.getView()) stage.createView();
         Scene* scene = Scene::create();
         Layer* layer = Layer::create();
         scene->addChild(layer);
@@ -75,7 +75,7 @@ public:
         keys->onKeyPressed = [](KeyCode k, Event*) { std::printf("key pressed %d\n", int(k)); };
         keys->onKeyReleased = [](KeyCode k, Event*) { std::printf("key released %d\n", int(k)); };
         stage.dispatcher().addEventListenerWithSceneGraphPriority(keys, layer);
-        stage.runWithScene(scene);
+        stage.scenes().runWithScene(scene);
         return true;
     }
     void applicationDidEnterBackground() override { std::printf("background\n"); }
@@ -86,6 +86,7 @@ public:
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Context context({.designSize = {768, 1024}, .title = "Veltroma"});   // the window the tests look for
     ProbeApp app;
     DesktopOptions options;
     options.audio = false;
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
     Size last;
     int frames = 0;
     options.afterFrame = [&] {
-        Size now = Stage::shared().getView()->getFrameSize();
+        Size now = engine::stage().getView()->getFrameSize();
         if (!(now == last)) std::printf("size %.0f %.0f\n", now.width, now.height);
         last = now;
         return ++frames < 60 * 60;
