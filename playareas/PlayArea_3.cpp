@@ -1,6 +1,6 @@
 // PlayArea_3.cpp - drying.
 //
-//   build        frame (Next at z-order 10, nail colours), painted nail, tray, dryer and button
+//   build        frame (Next at z-order 10, nail colours), painted nail, tray and towels, dryer and button
 //   touch began  Next, else a press on the idle dryer button: a 6 s run with its hum, the Next
 //                reveal once
 //   exit         the hum stops with the scene
@@ -35,6 +35,8 @@ bool PlayArea_3::init() {
     nail_texture = addPaintedNail();
 
     addBottomPanel();
+    // Folded towels on the tray, under the hand: nothing in this step touches them.
+    towel = addImage("PL3_towel.png", 384, 112, {0.5f, 0.5f}, 0, "towel");
 
     dryer = addImage(kDryerOff, 384, 1024, {0.5f, 1.0f}, 0, "dryer");
     dryer_button = addImage("PL3_button.png", 386, 713, {0.5f, 0.5f}, 0, "dryer_button");

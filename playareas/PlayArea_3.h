@@ -31,6 +31,8 @@ public:
     engine::Sprite* dryer = nullptr;
     // "PL3_button.png": turns while the dryer runs.
     engine::Sprite* dryer_button = nullptr;
+    // "PL3_towel.png" on the tray.
+    engine::Sprite* towel = nullptr;
     // The looping hum of a running dryer; 0 when it is off.
     uint32_t hum_sound = 0;
 

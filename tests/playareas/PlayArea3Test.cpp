@@ -47,8 +47,8 @@ struct PaintCase {
 TEST(Step3Nail, ShowsTheColourAndTextureChosenInStepTwo) {
     const PaintCase cases[] = {
         {0, 1, {255, 255, 255}},
-        {7, 3, {244, 216, 130}},
-        {20, 8, {232, 164, 247}},
+        {7, 3, {28, 36, 100}},
+        {20, 8, {214, 32, 52}},
         {21, 2, {255, 255, 255}},   // outside the table: untinted, never read past its end
         {-1, 2, {255, 255, 255}},
     };

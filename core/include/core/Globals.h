@@ -42,9 +42,13 @@ inline constexpr const char* kAdScaleRatio = "AdScaleRatio";
 }  // namespace store_keys
 
 // The 21 nail colours: index 0 is white (an untinted nail), 1..20 belong to the swatches
-// "PL2_SidePanel_%d.png". Steps 2, 3 and 4 fill their own copies from this table.
+// "PL2_SidePanel_%d.png". Steps 2, 3 and 4 fill their own copies from this table. Twenty polishes a
+// child tells apart at a glance, the classics among them; the list shows them from the top (20)
+// down: red, hot pink, baby pink, coral, orange, gold, lemon, lime, green, mint, turquoise, sky,
+// blue, navy, lavender, purple, burgundy, nude, white, black. The art scripts and the end-to-end
+// run keep copies; a test holds the swatch pictures to this table.
 inline constexpr engine::Color3B kNailColors[21] = {
-    {255, 255, 255}, {251, 147, 194}, {253, 148, 215}, {254, 169, 172}, {254, 192, 129}, {253, 130, 102},
-    {250, 184, 121}, {244, 216, 130}, {230, 235, 143}, {220, 239, 167}, {202, 227, 197}, {198, 203, 247},
-    {194, 224, 243}, {167, 241, 243}, {146, 241, 250}, {162, 231, 249}, {148, 210, 248}, {182, 174, 244},
-    {232, 169, 235}, {230, 111, 255}, {232, 164, 247}};
+    {255, 255, 255}, {36, 32, 40}, {255, 255, 255}, {224, 172, 140}, {128, 20, 56}, {136, 56, 200},
+    {196, 168, 255}, {28, 36, 100}, {44, 92, 220}, {120, 196, 255}, {0, 184, 190}, {150, 232, 200},
+    {40, 160, 80}, {160, 216, 56}, {255, 226, 64}, {200, 154, 40}, {255, 150, 30}, {255, 122, 96},
+    {255, 176, 208}, {255, 64, 150}, {214, 32, 52}};
