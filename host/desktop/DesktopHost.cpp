@@ -244,8 +244,8 @@ void installDesktopHost(const DesktopHostOptions& options) {
     if (auto* gated = dynamic_cast<GatedUrlOpener*>(platform.urlOpener())) {
         gated->setGate(gate);
     } else {
+        // The opener the application installed goes behind the gate (none: the gate opens nothing).
         std::unique_ptr<engine::UrlOpener> inner = platform.takeUrlOpener();
-        if (!inner) inner = std::make_unique<engine::XdgUrlOpener>();
         platform.setUrlOpener(std::make_unique<GatedUrlOpener>(std::move(inner), gate));
     }
     if (auto* only = dynamic_cast<SceneOnlyCapturer*>(platform.frameCapturer()))

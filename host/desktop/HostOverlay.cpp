@@ -103,17 +103,15 @@ std::string GateQuestion::answer() const {
 // ---------------------------------------------------------------- building
 
 HostOverlay* HostOverlay::create(Callbacks callbacks, bool bannerAllowed, const std::string& language) {
-    auto* o = new (std::nothrow) HostOverlay();
-    if (!o) return nullptr;
-    o->cb_ = std::move(callbacks);
-    o->bannerAllowed_ = bannerAllowed;
-    o->language_ = language;
-    if (!o->init()) {
-        delete o;
-        return nullptr;
-    }
-    o->autorelease();
-    return o;
+    return engine::makeAutoreleasedWith<HostOverlay>(&HostOverlay::initWith, std::move(callbacks), bannerAllowed,
+                                                     language);
+}
+
+bool HostOverlay::initWith(Callbacks callbacks, bool bannerAllowed, const std::string& language) {
+    cb_ = std::move(callbacks);
+    bannerAllowed_ = bannerAllowed;
+    language_ = language;
+    return init();
 }
 
 bool HostOverlay::init() {

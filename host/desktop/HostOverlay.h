@@ -108,6 +108,7 @@ public:
     engine::Vec2 buttonCentre(const std::string& name) const;
 
 private:
+    bool initWith(Callbacks callbacks, bool bannerAllowed, const std::string& language);
     struct Button {
         std::string name;
         engine::Sprite* sprite = nullptr;   // owned by the tree

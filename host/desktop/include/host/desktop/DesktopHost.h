@@ -50,10 +50,9 @@ struct DesktopHostOptions {
 };
 
 // Installs the desktop host activity (Host::install), the ad, rating and analytics stand-ins, the
-// grown-ups' gate in front of the platform's URL opener (the opener installed now, or xdg-open when
-// there is none), the overlay node on the stage, and a wrapper around the platform's frame
-// capturer (when one is installed) that leaves the overlay out of screen captures. Call it again
-// in a new game context.
+// grown-ups' gate in front of the platform's URL opener (the one the application installed), the
+// overlay node on the stage, and a wrapper around the platform's frame capturer (when one is
+// installed) that leaves the overlay out of screen captures. Call it again in a new game context.
 void installDesktopHost(const DesktopHostOptions& options);
 
 // What the desktop host shows, for tests and the replay runner.
