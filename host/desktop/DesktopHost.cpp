@@ -4,15 +4,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "core/GameContext.h"
 #include "core/HostActivity.h"
+#include "core/Language.h"
 #include "core/Plugins.h"
+#include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
+#include "DesktopLocale.h"
 #include "HostOverlay.h"
 #include "SharedPictures.h"
 #include "StandIns.h"
@@ -24,6 +29,7 @@ namespace {
 struct HostState {
     DesktopHostOptions options;
     std::string picturesDir;
+    std::string language = language::kSource;
     std::string lastSaved;
     engine::RefPtr<HostOverlay> overlay;
     DesktopRating* rating = nullptr;   // owned by RatingPlugin
@@ -41,6 +47,14 @@ HostState* hostState();
 HostOverlay* overlayNode() {
     HostState* s = hostState();
     return s ? s->overlay.get() : nullptr;
+}
+
+// The languages the asset folder has the words in (its list file; English alone without it).
+std::vector<std::string> shippedLanguages() {
+    const std::string path = engine::images().resolve(language::kListFile);
+    if (path.empty()) return language::parseList("");
+    std::ifstream in(path, std::ios::binary);
+    return language::parseList(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 void showBanner(bool on) {
@@ -222,7 +236,11 @@ void installDesktopHost(const DesktopHostOptions& options) {
     s.options = options;
     s.picturesDir = options.picturesDir.empty() ? defaultPicturesDir() : options.picturesDir;
     s.bannerWanted = options.banner;
-    s.overlay = HostOverlay::create(overlayCallbacks(), options.banner);
+    const std::vector<std::string> wanted = options.language.empty() ? localeLanguages()
+                                                                     : std::vector<std::string>{options.language};
+    s.language = language::chooseLanguage(wanted, shippedLanguages());
+    ENGINE_INFO("host: the dialogs' words in %s", s.language.c_str());
+    s.overlay = HostOverlay::create(overlayCallbacks(), options.banner, s.language);
     HostOverlay* overlay = s.overlay.get();
     // A desktop host installed before goes now, and its overlay with it.
     Host::install(std::move(host));
@@ -270,6 +288,8 @@ std::string savedFolderWords() { return hostState() ? describeFolder(hostState()
 bool quitRequested() { return hostState() && hostState()->quitRequested; }
 
 std::string lastSavedPicture() { return hostState() ? hostState()->lastSaved : ""; }
+
+std::string language() { return hostState() ? hostState()->language : language::kSource; }
 
 std::string gateAnswer() {
     HostOverlay* o = overlayNode();

@@ -73,10 +73,14 @@ inline void expectInstalledFiles(const std::filesystem::path& prefix) {
     const fs::path assets = prefix / VELTROMA_INSTALL_DATADIR;
     ASSERT_TRUE(fs::is_directory(assets)) << assets;
     std::size_t built = 0, installed = 0;
-    for (auto& e : fs::directory_iterator(VELTROMA_TEST_ASSETS)) built += e.is_regular_file();
-    for (auto& e : fs::directory_iterator(assets)) installed += e.is_regular_file();
+    for (auto& e : fs::recursive_directory_iterator(VELTROMA_TEST_ASSETS)) built += e.is_regular_file();
+    for (auto& e : fs::recursive_directory_iterator(assets)) installed += e.is_regular_file();
     EXPECT_EQ(installed, built) << "every built asset is installed";
     EXPECT_GT(installed, 0u);
+    // The words for grown-ups in every language, with their list.
+    EXPECT_TRUE(fs::is_regular_file(assets / "lang" / "languages.txt"));
+    for (const char* code : {"de", "es", "fr"})
+        EXPECT_TRUE(fs::is_regular_file(assets / "lang" / code / "host_word_7.png")) << code;
     // The parents' page the game's links open, with its picture.
     EXPECT_TRUE(fs::is_regular_file(assets / "parents.html"));
     EXPECT_TRUE(fs::is_regular_file(assets / "parents-icon.svg"));

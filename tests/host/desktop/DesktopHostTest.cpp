@@ -20,6 +20,7 @@
 #include "core/CommanBridge.h"
 #include "core/Globals.h"
 #include "core/HostActivity.h"
+#include "core/Language.h"
 #include "core/Plugins.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Events.h"
@@ -124,6 +125,9 @@ std::time_t fixedMoment() {
 
 class DesktopHostTest : public ::testing::Test {
 protected:
+    // English words whatever the machine's locale; the tests of the languages choose their own.
+    DesktopHostTest() { options.language = "en"; }
+
     void install(bool banner = false) {
         options.banner = banner;
         if (options.picturesDir.empty()) options.picturesDir = (fs::path(pictures.path()) / "Veltroma").string();
@@ -843,6 +847,146 @@ private:
 };
 
 // The shared picture is the game's: the banner, spinner and dialogs are not in it.
+// ------------------------------------------------------------------ the words in the desktop's language
+
+using LocaleValues = std::vector<std::pair<const char*, const char*>>;
+
+// The locale's variables as given, every other one of them unset, for one test.
+class LocaleEnvironment {
+public:
+    explicit LocaleEnvironment(const LocaleValues& values) {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* v = std::getenv(name);
+            saved_.push_back({name, v ? v : "", v != nullptr});
+            unsetenv(name);
+        }
+        for (const auto& [name, value] : values) setenv(name, value, 1);
+    }
+    ~LocaleEnvironment() {
+        for (const Saved& s : saved_) {
+            if (s.had)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool had;
+    };
+    std::vector<Saved> saved_;
+};
+
+// `list` with every picture drawn from `from` drawn from `to` instead, centred where it was.
+engine::DrawList withPicture(const engine::DrawList& list, const std::string& from, const std::string& to) {
+    engine::DrawList out = list;
+    const engine::Image* image = engine::images().get(to);
+    for (engine::DrawCommand& c : out.commands()) {
+        if (!c.image || c.image->file != from) continue;
+        const float dx = (c.source.size.width - image->width) / 2.0f;
+        const float dy = (c.source.size.height - image->height) / 2.0f;
+        c.transform = c.transform * engine::AffineTransform::translation(dx, dy);
+        c.image = image;
+        c.source = engine::Rect(0, 0, static_cast<float>(image->width), static_cast<float>(image->height));
+    }
+    return out;
+}
+
+// How many pixels of the sprite's box differ between the two frames.
+int differingPixels(const engine::SoftwareFrame& a, const engine::SoftwareFrame& b, const engine::Sprite* sprite) {
+    const engine::Vec2 at = sprite->getParent()->convertToWorldSpace(sprite->getPosition());
+    const engine::Size size = sprite->getContentSize();
+    int differ = 0;
+    for (int y = static_cast<int>(1024 - at.y - size.height / 2); y < 1024 - at.y + size.height / 2; ++y)
+        for (int x = static_cast<int>(at.x - size.width / 2); x < at.x + size.width / 2; ++x) {
+            const engine::Color4B p = a.pixel(x, y), q = b.pixel(x, y);
+            differ += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 12;
+        }
+    return differ;
+}
+
+// On screen, `sprite` shows the picture `expected` and not `unlike`: the frame drawn with either
+// picture in its place, compared with the frame the stage drew.
+void expectShows(const engine::Sprite* sprite, const std::string& expected, const std::string& unlike) {
+    ASSERT_NE(sprite, nullptr);
+    const engine::DrawList& list = engine::stage().drawList();
+    engine::SoftwareFrame shown, same, other;
+    ASSERT_TRUE(shown.ok());
+    shown.render(list);
+    same.render(withPicture(list, sprite->getFile(), expected));
+    other.render(withPicture(list, sprite->getFile(), unlike));
+    EXPECT_EQ(differingPixels(shown, same, sprite), 0) << sprite->getName() << " does not show " << expected;
+    EXPECT_GT(differingPixels(shown, other, sprite), 200) << sprite->getName() << " looks like " << unlike;
+}
+
+// A parent whose desktop speaks German (and only its locale says so) reads the gate and the dialogs
+// in German: the title screen's more-apps button brings the gate, whose number words are the German
+// pictures, the right numerals pass it, and the back key's exit dialog asks in German.
+TEST_F(DesktopHostTest, AGermanDesktopGetsTheGateAndTheDialogsInGerman) {
+    LocaleEnvironment locale(LocaleValues{{"LANG", "de_AT.UTF-8"}});
+    options.language = "";   // the desktop's
+    install();
+    ASSERT_EQ(desktop_host::language(), "de");
+    Host::setLinks({"https://example.org/apps", "https://example.org/rate"});
+
+    h.launch();
+    h.wait(2.5 + 1.0 + 2.6);   // the splash, the fade, the title screen's controls coming in
+    ASSERT_EQ(h.sceneName(), "Main_Screen");
+    h.tap(694, 430);           // more apps
+    h.wait(0.4 + 0.2);         // its link, the gate's pop-in
+    ASSERT_EQ(desktop_host::openDialog(), "gate");
+    const std::string answer = desktop_host::gateAnswer();
+    ASSERT_EQ(answer.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const std::string word = std::string("host_word_") + answer[i] + ".png";
+        auto* sprite = dynamic_cast<engine::Sprite*>(findNamed(overlay(), "host_gate_word_" + std::to_string(i)));
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getFile(), "lang/de/" + word);
+        expectShows(sprite, "lang/de/" + word, word);
+    }
+    expectShows(dynamic_cast<engine::Sprite*>(findNamed(overlay(), "host_text_tapnumbers")),
+                "lang/de/host_text_tapnumbers.png", "host_text_tapnumbers.png");
+    answerGate();
+    EXPECT_EQ(desktop_host::openDialog(), "");
+    EXPECT_EQ(h.urls().opened, std::vector<std::string>{"https://example.org/apps"});
+
+    h.wait(1.0);
+    h.backKey();
+    h.wait(0.2);
+    ASSERT_EQ(desktop_host::openDialog(), "exit");
+    expectShows(dynamic_cast<engine::Sprite*>(findNamed(overlay(), "host_text_leave")), "lang/de/host_text_leave.png",
+                "host_text_leave.png");
+}
+
+// Each language the game has is found from the desktop's locale; what it lacks is English.
+TEST_F(DesktopHostTest, TheDialogsAreInTheLocalesLanguageOrEnglish) {
+    struct Case {
+        LocaleValues env;
+        const char* language;
+    };
+    const Case cases[] = {
+        {{{"LANG", "es_MX.UTF-8"}}, "es"},
+        {{{"LANGUAGE", "fr_CA:en"}, {"LANG", "en_CA.UTF-8"}}, "fr"},
+        {{{"LANG", "it_IT.UTF-8"}}, "en"},
+        {{{"LC_ALL", "C"}, {"LANGUAGE", "de"}}, "en"},
+        {{}, "en"},
+    };
+    for (const Case& c : cases) {
+        LocaleEnvironment locale(c.env);
+        options.language = "";
+        install();
+        EXPECT_EQ(desktop_host::language(), c.language) << (c.env.empty() ? "no locale" : c.env.back().second);
+        const auto* leave = dynamic_cast<engine::Sprite*>(findNamed(overlay(), "host_text_leave"));
+        ASSERT_NE(leave, nullptr);
+        EXPECT_EQ(leave->getFile(), language::localisedFile(c.language, "host_text_leave.png"));
+        EXPECT_TRUE(engine::images().get(leave->getFile())->valid()) << leave->getFile();
+        desktop_host::uninstall();
+    }
+}
+
 TEST_F(DesktopHostTest, CapturesLeaveTheHostOut) {
     std::vector<std::string> captured;
     engine::platform().setFrameCapturer(std::make_unique<RecordingCapturer>(captured));

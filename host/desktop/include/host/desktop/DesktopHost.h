@@ -40,6 +40,10 @@ struct DesktopHostOptions {
     std::function<void()> quit;
     // The time used for the names of shared pictures. Empty: std::time.
     std::function<std::time_t()> clock;
+    // The language of the words on the dialogs, the cards and the gate, as a locale name or a
+    // language tag ("de", "fr_CA"). Empty: the desktop's, from its locale (DesktopLocale.h). One the
+    // game does not have is English.
+    std::string language;
     // Where the analytics stand-in keeps its file. Empty: $XDG_STATE_HOME/veltroma, else
     // ~/.local/state/veltroma.
     std::string analyticsDir;
@@ -65,6 +69,8 @@ std::string picturesDir();
 // The words the "Saved" card shows for that folder ("Bilder › Veltroma").
 std::string savedFolderWords();
 std::string lastSavedPicture();
+// The code of the language the dialogs are in ("en", "de", ...).
+std::string language();
 // The question the gate asks right now, as digits (e.g. "725"); "" when the gate is closed.
 std::string gateAnswer();
 // The exit dialog's "yes" was tapped and no quit hook was given: the main loop should end now.
