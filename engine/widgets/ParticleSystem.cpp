@@ -57,14 +57,7 @@ bool firstWarningFor(const std::string& file, const std::string& path) {
 // ---- creation and loading
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
-    auto* ps = new (std::nothrow) ParticleSystem();
-    if (!ps) return nullptr;
-    if (!ps->initWithFile(plistFile)) {
-        delete ps;
-        return nullptr;
-    }
-    ps->autorelease();
-    return ps;
+    return makeAutoreleasedWith<ParticleSystem>(&ParticleSystem::initWithFile, plistFile);
 }
 
 bool ParticleSystem::initWithFile(const std::string& plistFile) {
