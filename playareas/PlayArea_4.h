@@ -29,6 +29,8 @@ class ParticleSystem;
 class ScrollView;
 }
 
+class PickedGlow;
+
 class PlayArea_4 : public PlayAreaFrame {
 public:
     static PlayArea_4* create();
@@ -54,8 +56,6 @@ public:
     engine::Sprite* pickedSticker() const;
     // The stickers on the play area, in the order they were added.
     const std::vector<engine::Sprite*>& stickers() const { return sticker_nodes_; }
-    // The soft glow behind a sticker, shown while it is the picked one.
-    static engine::Sprite* glowOf(const engine::Sprite* sticker);
     // The decoration as it is now: the hand, the colour, the texture and the stickers in their
     // drawing order, in design units.
     NailDesign design() const;
@@ -108,6 +108,8 @@ public:
     // Delete, turn left, turn right, bigger, smaller (tags 101..105), children of sticker_panel.
     engine::Sprite* sticker_buttons[5] = {};
     engine::Sprite* sticker_preview = nullptr;
+    // The soft light round the picked sticker (hidden while none is picked, and after Next).
+    PickedGlow* picked_glow = nullptr;
 
     // The finale (from the Next tap to the move): the finished nail shown larger, the confetti.
     engine::Node* finale_nail = nullptr;
@@ -127,7 +129,7 @@ private:
     // The Next tap: the design is kept, and in the second before the move the finished nail is
     // shown larger, with confetti and a cheer.
     void finale();
-    // The picked sticker's glow shows, every other one's is hidden (all of them after the finale).
+    // The glow goes round the picked sticker, or hides when none is (and for good after Next).
     void showPickedGlow();
 
     // The sticker listener's and the panel listener's handlers; `node` is the listener's node.

@@ -2,7 +2,7 @@
 //
 //   listener     NodeTouchListener: one-by-one, told its node, cloned per sticker and per button
 //   adding       addStiker: random spot on the nail from the shared generator, scale s, z-order 100,
-//                tag = number, a glow behind it that shows while it is picked
+//                tag = number
 //   sticker      began: inside its own rectangle (follows its turn and size) and in front of every
 //                other sticker there, picked, to the front, panel in; moved: the drag table with its
 //                clamps; ended: nothing
@@ -16,6 +16,7 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
+#include "PickedGlow.h"
 #include "PlayArea_4.h"
 #include "Stickers.h"
 
@@ -27,11 +28,6 @@ constexpr const char* kTapSound = "tap button.mp3";
 constexpr const char* kDeleteSound = "tap_delete.mp3";
 constexpr const char* kOtherSound = "tap_other.mp3";
 constexpr int kStickerZ = 100;
-constexpr const char* kGlowImage = "sticker_glow.png";
-constexpr const char* kGlowName = "picked_glow";
-// The glow reaches this far beyond the sticker's own picture (its size times this), and breathes.
-constexpr float kGlowReach = 1.3f;
-constexpr float kGlowBreath = 1.08f;
 
 float times(double f, float s) { return static_cast<float>(f * static_cast<double>(s)); }
 
@@ -87,17 +83,6 @@ void PlayArea_4::addStiker(int n) {
     sticker->setScale(designScale());
     addChild(sticker, kStickerZ, sticker_count);
     sticker_nodes_.push_back(sticker);
-
-    // A child of the sticker, drawn behind it: it goes wherever the sticker goes, turns and grows
-    // with it, and leaves with it when it is deleted.
-    Sprite* glow = Sprite::create(kGlowImage);
-    glow->setName(kGlowName);
-    const Size size = sticker->getContentSize();
-    glow->setPosition(size.width / 2, size.height / 2);
-    const float glowSize = glow->getContentSize().width;
-    glow->setScale(glowSize > 0 ? kGlowReach * std::max(size.width, size.height) / glowSize : 0.0f);
-    glow->setVisible(false);
-    sticker->addChild(glow, -1);
     engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(sticker_listener->clone(), sticker);
 }
 
@@ -116,29 +101,12 @@ Vec2 PlayArea_4::newStickerSpot() const {
     return {x0 + static_cast<float>(x - 200) * (x1 - x0) / 368, y0 + static_cast<float>(y - 400) * (y1 - y0) / 400};
 }
 
-Sprite* PlayArea_4::glowOf(const Sprite* sticker) {
-    for (Node* child : sticker->getChildren())
-        if (child->getName() == kGlowName) return static_cast<Sprite*>(child);
-    return nullptr;
-}
-
 void PlayArea_4::showPickedGlow() {
-    for (Sprite* sticker : sticker_nodes_) {
-        Sprite* glow = glowOf(sticker);
-        if (!glow) continue;
-        const bool picked = !finished_ && selected_sticker != 0 && sticker->getTag() == selected_sticker;
-        if (picked == glow->isVisible()) continue;
-        glow->stopAllActions();
-        if (picked) {
-            const float k = glow->getScale();
-            glow->runAction(RepeatForever::create(
-                Sequence::create({ScaleTo::create(0.6f, k * kGlowBreath), ScaleTo::create(0.6f, k)})));
-        } else if (const float w = glow->getContentSize().width; w > 0) {
-            const Size size = sticker->getContentSize();
-            glow->setScale(kGlowReach * std::max(size.width, size.height) / w);
-        }
-        glow->setVisible(picked);
-    }
+    if (!picked_glow) return;
+    Sprite* picked = finished_ ? nullptr : pickedSticker();
+    // Drawn just behind the picked sticker, which is in front of the others.
+    if (picked) reorderChild(picked_glow, kStickerZ);
+    picked_glow->follow(picked);
 }
 
 Sprite* PlayArea_4::pickedSticker() const {
@@ -187,7 +155,7 @@ bool PlayArea_4::stickerBegan(Node* node, Touch* touch) {
     playSound(kTapSound);
     selected_sticker = sticker->getTag();
     showPickedGlow();
-    reorderChild(sticker, kStickerZ);   // in front of the other stickers
+    reorderChild(sticker, kStickerZ);   // in front of the other stickers (and of its glow)
     sticker_preview->setTexture(sticker->getFile());
 
     if (sticker_panel->getPositionX() < POSX() * 90) {
@@ -228,6 +196,10 @@ Vec2 PlayArea_4::dragTarget(Vec2 p) {
 
 void PlayArea_4::addStikerModificationPanel() {
     const float s = designScale();
+    // Among the stickers, before any of them; it shows only round a picked one.
+    picked_glow = PickedGlow::create();
+    addChild(picked_glow, kStickerZ);
+
     sticker_panel = Sprite::create("Sticker_Buttonpanel.png");
     sticker_panel->setName("sticker_panel");
     sticker_panel->setPosition(designPos(-150, 512));

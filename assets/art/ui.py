@@ -353,11 +353,26 @@ def nail_frame(s):
     s.add(el("path", d=heart(w / 2, 9, 14), fill=s.lit(S.ROSE), stroke=outline(S.ROSE), stroke_width=1.5))
 
 
+# The picked sticker's glow: a soft light all round the sticker's box and nothing inside it, so the
+# sticker itself shows as it is. The box maps to the middle GLOW_INNER square of the picture.
+GLOW_INNER = 128
+
+
 def picked_glow(s):
-    """White at the heart, warm gold, then pink, fading out: drawn behind a picked sticker, 1.3 times its size."""
-    g = s.radial([(0, "#FFFFFF", 0.95), (0.5, "#FFF4B8", 0.85), (0.75, "#FFC8E6", 0.55), (1, "#FFC8E6", 0)],
-                 0.5, 0.5, 0.5)
-    s.add(el("circle", cx=s.w / 2, cy=s.h / 2, r=s.w / 2, fill=g))
+    """A rose light with a warm white core, a few units outside a square, fading out on both sides of
+    its line (so it is faint where the square's edge is), rounded at the corners."""
+    w, h = s.w, s.h
+    lo = (w - GLOW_INNER) / 2.0
+    keep = s.mask(el("rect", x=0, y=0, width=w, height=h, fill="#FFFFFF") +
+                  el("rect", x=lo, y=lo, width=GLOW_INNER, height=GLOW_INNER, fill="#000000"))
+
+    def line(gap, r):
+        return rrect(lo - gap, lo - gap, GLOW_INNER + 2 * gap, GLOW_INNER + 2 * gap, r)
+
+    s.add('<g mask="%s">' % keep +
+          el("path", d=line(8, 16), fill="none", stroke="#FF6FB0", stroke_width=9, opacity=0.8, filter=s.blur(3.5)) +
+          el("path", d=line(6, 14), fill="none", stroke="#FFF4C2", stroke_width=3.5, filter=s.blur(1.3)) +
+          "</g>")
 
 
 ITEMS = [

@@ -1,6 +1,7 @@
-// The picked sticker shows that it is picked: a soft glow around it, on screen, while it is the
-// picked one. The glow goes where the sticker is dragged and grows with it; picking another sticker
-// moves it there; a deleted sticker takes it along.
+// The picked sticker shows that it is picked: a soft glow all round its box, on screen, while it is
+// the picked one, and nothing of it inside the box (the sticker shows as it is). The glow goes where
+// the sticker is dragged and grows with it; picking another sticker moves it there; a deleted
+// sticker takes it along.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/backend/sdl/SoftwareFrame.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/Stage.h"
+#include "playareas/PickedGlow.h"
 #include "playareas/PlayArea_4.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
@@ -29,16 +31,19 @@ engine::SoftwareFrame* drawNow(engine::SoftwareFrame& frame) {
     return &frame;
 }
 
-// Pixels on a ring around a design point, between two radii, a few degrees apart.
-std::vector<Color4B> ring(const engine::SoftwareFrame& f, Vec2 c, float r0, float r1) {
+// Pixels on the edges of squares round a design point, from half-side h0 to h1, 3 units apart.
+std::vector<Color4B> ring(const engine::SoftwareFrame& f, Vec2 c, float h0, float h1) {
     std::vector<Color4B> out;
-    for (float r = r0; r <= r1; r += 3) {
-        for (int deg = 0; deg < 360; deg += 6) {
-            const double a = deg * 3.14159265358979 / 180;
-            const int x = static_cast<int>(std::lround(c.x + r * std::cos(a)));
-            const int y = static_cast<int>(std::lround(c.y + r * std::sin(a)));
-            if (x < 0 || x >= 768 || y < 0 || y >= 1024) continue;
-            out.push_back(f.pixel(x, 1023 - y));
+    auto take = [&](float x, float y) {
+        const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
+        if (px >= 0 && px < 768 && py >= 0 && py < 1024) out.push_back(f.pixel(px, 1023 - py));
+    };
+    for (float h = h0; h <= h1; h += 3) {
+        for (float t = -h; t < h; t += 4) {
+            take(c.x + t, c.y - h);
+            take(c.x + h, c.y + t);
+            take(c.x - t, c.y + h);
+            take(c.x - h, c.y - t);
         }
     }
     return out;
@@ -76,8 +81,10 @@ protected:
         h.up(p.x, p.y);
         h.wait(0.15);
     }
-    // The glow reaches about 65 units from a sticker's centre at its first size.
-    std::vector<Color4B> around(Vec2 c, float r0 = 54, float r1 = 62) { return ring(*drawNow(frame), c, r0, r1); }
+    // A sticker's box is 100 units square at its first size: the glow lies just outside it.
+    std::vector<Color4B> around(Vec2 c, float h0 = 54, float h1 = 60) { return ring(*drawNow(frame), c, h0, h1); }
+    // Inside the box, where the sticker shows as it is.
+    std::vector<Color4B> within(Vec2 c) { return ring(*drawNow(frame), c, 4, 46); }
 
     GameHarness h;
     PlayArea_4* l = nullptr;
@@ -85,23 +92,25 @@ protected:
 };
 
 TEST_F(StickerGlow, OnlyThePickedStickerGlowsAndItsGlowFollowsIt) {
-    const Vec2 a{300, 520}, b{420, 780};
+    // Both on the nail, with room for their glows between them.
+    const Vec2 a{347, 470}, b{347, 760};
     Sprite* first = add(9, a);
     Sprite* second = add(6, b);
-    const auto firstAlone = around(a), secondAlone = around(b);
+    const auto firstAlone = around(a), secondAlone = around(b), firstInside = within(a);
 
     pick(a);
     ASSERT_EQ(l->selected_sticker, first->getTag());
     EXPECT_GT(lighter(firstAlone, around(a)), 0.4) << "a glow around the picked sticker";
+    EXPECT_EQ(within(a), firstInside) << "and none on the sticker itself";
     EXPECT_EQ(lighter(secondAlone, around(b)), 0) << "none around the other";
 
     // Dragged: the glow goes with it.
     h.down(a.x, a.y);
-    h.move(330, 560);
-    h.up(330, 560);
+    h.move(352, 500);
+    h.up(352, 500);
     const Vec2 moved = first->getPosition();
     ASSERT_NE(moved, a);
-    const auto movedPicked = around(moved), farPicked = around(moved, 70, 78);
+    const auto movedPicked = around(moved), farPicked = around(moved, 68, 74);
 
     // Another sticker picked: the glow moves to it.
     pick(b);
@@ -119,13 +128,13 @@ TEST_F(StickerGlow, OnlyThePickedStickerGlowsAndItsGlowFollowsIt) {
     h.wait(1.5);
     h.up(bigger.x, bigger.y);
     ASSERT_GT(first->getScale(), 1.2f);
-    EXPECT_GT(lighter(farPicked, around(moved, 70, 78)), 0.2) << "the glow grew with the sticker";
+    EXPECT_GT(lighter(farPicked, around(moved, 68, 74)), 0.4) << "the glow grew with the sticker";
 
     // Deleted: no glow is left anywhere.
     h.tap(scenario::centreOf(l->sticker_buttons[PlayArea_4::kDeleteTag - 101]));
     EXPECT_EQ(l->selected_sticker, 0);
     EXPECT_EQ(lighter(secondAlone, around(b)), 0) << "the one left is not picked";
-    for (Sprite* s : l->stickers()) EXPECT_FALSE(PlayArea_4::glowOf(s)->isVisible());
+    EXPECT_FALSE(l->picked_glow->isVisible());
 }
 
 }  // namespace
