@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Folder : public ::testing::Test {
+class FileWrite : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "veltroma-filewrite-XXXXXX").string();
@@ -55,7 +55,7 @@ protected:
     std::string file;
 };
 
-TEST_F(Folder, AReplaceWritesTheWholeNewContentAndLeavesNothingBeside) {
+TEST_F(FileWrite, AReplaceWritesTheWholeNewContentAndLeavesNothingBeside) {
     std::ofstream(file) << "old content that is longer than the new one\n";
     for (bool durable : {true, false}) {
         const std::string text = durable ? "new\n" : std::string(100000, 'x');
@@ -67,7 +67,7 @@ TEST_F(Folder, AReplaceWritesTheWholeNewContentAndLeavesNothingBeside) {
     }
 }
 
-TEST_F(Folder, AReplaceThatCannotBeMadeLeavesTheOldFileAndSaysWhy) {
+TEST_F(FileWrite, AReplaceThatCannotBeMadeLeavesTheOldFileAndSaysWhy) {
     // A folder in the file's place cannot be renamed over.
     fs::create_directory(file);
     std::string why;
@@ -86,7 +86,7 @@ TEST_F(Folder, AReplaceThatCannotBeMadeLeavesTheOldFileAndSaysWhy) {
     for (unsigned i = 0;; ++i) engine::replaceFile(file, i % 2 ? a : b, false);
 }
 
-TEST_F(Folder, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFileAndItsTempIsCleared) {
+TEST_F(FileWrite, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFileAndItsTempIsCleared) {
     const std::string a(3000, 'a'), b = std::string(70000, 'b') + "\n";
     ASSERT_TRUE(engine::replaceFile(file, a, false));
     std::mt19937 pick(12345);
@@ -103,7 +103,7 @@ TEST_F(Folder, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFileAndItsTempIsClear
     }
 }
 
-TEST_F(Folder, OnlyTheTempFilesOfWritersThatAreGoneAreCleared) {
+TEST_F(FileWrite, OnlyTheTempFilesOfWritersThatAreGoneAreCleared) {
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
@@ -122,7 +122,7 @@ TEST_F(Folder, OnlyTheTempFilesOfWritersThatAreGoneAreCleared) {
     EXPECT_EQ(names(), want);
 }
 
-TEST_F(Folder, ReadingTakesARegularFileWholeAndNothingElse) {
+TEST_F(FileWrite, ReadingTakesARegularFileWholeAndNothingElse) {
     std::string out, why;
     EXPECT_EQ(engine::readSmallFile(file, 100, out, why), engine::ReadResult::Missing);
     std::ofstream(file) << "twelve bytes";
