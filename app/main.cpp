@@ -4,15 +4,15 @@
 //   veltroma --headless --replay FILE          runs a replay script on the headless stage
 //   veltroma --headless --demo [--out DIR]     plays the built-in demo (a picture of every scene)
 //
-// See --help and docs/replay.md.
+// See --help, the manual page (packaging/veltroma.6.in) and docs/replay.md.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,28 +20,31 @@
 #include <time.h>
 
 #include "app/runner/GameSession.h"
+#include "app/runner/Identity.h"
 #include "app/runner/ReplayRunner.h"
 #include "app/runner/ReplayScript.h"
 #include "app/runner/StateDump.h"
 #include "core/CallLog.h"
 #include "core/GameApplication.h"
+#include "core/GameContext.h"
+#include "core/SceneFlow.h"
 #include "engine/backend/sdl/Desktop.h"
+#include "engine/backend/sdl/XdgUrlOpener.h"
 #include "engine/core/Audio.h"
+#include "engine/core/FileWrite.h"
+#include "engine/core/FolderLock.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
-
-#if __has_include("host/desktop/DesktopHost.h")
-#include "core/HostActivity.h"
 #include "host/desktop/DesktopHost.h"
+#include "playareas/PlayAreas.h"
+#include "screens/Screens.h"
+#include "core/HostActivity.h"
 #include "host/desktop/DesktopLinks.h"
-#define VELTROMA_HAVE_DESKTOP_HOST 1
-#else
-#define VELTROMA_HAVE_DESKTOP_HOST 0
-#endif
+
 
 namespace {
 
@@ -64,9 +67,16 @@ const char* kUsage =
     "                     with a backdrop around it)\n"
     "  --banner           the desktop host shows its banner strip (B toggles it)\n"
     "  --state-file FILE  in a window: write the state dump (docs/replay.md) to FILE on SIGUSR1\n"
+    "  --version          the version and the licences\n"
     "  --help             this text\n"
     "\n"
+    "An option's value may also follow it after '=', as in --out=DIR.\n"
     "Exit status: 0 done, 1 a run-time failure, 2 a bad option or a bad script line.\n";
+
+const char* kVersion =
+    "veltroma " VELTROMA_VERSION "\n"
+    "Copyright 2026 The Veltroma developers\n"
+    "The code is under the MIT licence; the art and sounds are under CC BY 4.0.\n";
 
 struct Options {
     bool headless = false;
@@ -86,18 +96,40 @@ struct Options {
 
 // 0 to go on, otherwise the exit status + 1 (so that --help can end with 0).
 int parseArgs(int argc, char** argv, Options& o) {
+    // "--opt=value" is "--opt value"; `inlineValue` holds the part after '=' of the current option.
+    std::optional<std::string> inlineValue;
     auto needValue = [&](int& i, const char* name, std::string& into) {
-        if (i + 1 >= argc) {
+        if (inlineValue) {
+            into = *inlineValue;
+            inlineValue.reset();
+        } else if (i + 1 < argc) {
+            into = argv[++i];
+        } else {
+            into.clear();
+        }
+        if (into.empty()) {
             std::cerr << "veltroma: " << name << " needs a value\n" << kUsage;
             return false;
         }
-        into = argv[++i];
         return true;
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
+        inlineValue.reset();
+        if (a.rfind("--", 0) == 0) {
+            if (auto eq = a.find('='); eq != std::string::npos) {
+                inlineValue = a.substr(eq + 1);
+                a.resize(eq);
+            }
+        }
+        auto noValue = [&] {
+            if (!inlineValue) return true;
+            std::cerr << "veltroma: " << a << " takes no value\n" << kUsage;
+            return false;
+        };
+        if (a == "--help" || a == "-h" || a == "--version") {
+            if (!noValue()) return 3;
+            std::cout << (a == "--version" ? kVersion : kUsage);
             return 1;
         } else if (a == "--headless") {
             o.headless = true;
@@ -143,9 +175,10 @@ int parseArgs(int argc, char** argv, Options& o) {
             o.seed = n;
             o.seedGiven = true;
         } else {
-            std::cerr << "veltroma: unknown option '" << a << "'\n" << kUsage;
+            std::cerr << "veltroma: unknown option '" << argv[i] << "'\n" << kUsage;
             return 3;
         }
+        if (!noValue()) return 3;   // a flag given as --flag=value
     }
     if (o.demo && !o.replay.empty()) {
         std::cerr << "veltroma: --demo and --replay cannot be used together\n";
@@ -168,6 +201,17 @@ void printFirstFrame() {
     std::printf("first-frame-ns %lld decoded-bytes %llu\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec,
                 engine::decodedImageBytes());
     std::fflush(stdout);
+}
+
+// One game at a time on a data folder: two would write over each other's settings.
+constexpr const char* kDataFolderLock = "veltroma.lock";
+
+// Takes the data folder for this run; false (and the reason said) when another game has it.
+bool lockDataFolder(engine::FolderLock& lock, const std::string& dataDir) {
+    if (lock.acquire(dataDir, kDataFolderLock) != engine::FolderLock::Result::Busy) return true;
+    std::cerr << "veltroma: the game is already running (its data folder " << dataDir
+              << " is in use); close it before starting another\n";
+    return false;
 }
 
 // The native entry point's one line, written before the application object is made.
@@ -195,15 +239,13 @@ int runHeadless(const Options& o) {
             std::cerr << "veltroma: cannot make the folder '" << o.out << "': " << ec.message() << "\n";
             return 1;
         }
-        if (!screenshotsAvailable()) {
-            std::cerr << "veltroma: --out needs the software renderer, which this build lacks\n";
-            return 1;
-        }
     }
 
+    engine::FolderLock lock;   // a run in a fresh temporary folder needs none
+    if (!o.dataDir.empty() && !lockDataFolder(lock, o.dataDir)) return 1;
     SessionOptions so;
     so.dataDir = o.dataDir;
-    so.assetsDir = engine::findAssetsDir();
+    so.assetsDir = findAssetsDir();
     so.seed = o.seed;
     so.verbose = o.verbose;
     if (so.assetsDir.empty()) std::cerr << "veltroma: warning: no assets folder found; images are empty\n";
@@ -237,23 +279,18 @@ volatile std::sig_atomic_t stateDumpAsked = 0;
 // The dump goes to FILE.tmp first and is then renamed, so a reader never sees half a file.
 void writeStateFile(const std::string& path) {
     const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << dumpStateText() << "\n";
-        if (!out) {
-            std::cerr << "veltroma: cannot write the state dump to '" << tmp << "'\n";
-            return;
-        }
+    if (std::string why; !engine::writeWholeFile(tmp, dumpStateText() + "\n", &why)) {
+        std::cerr << "veltroma: cannot write the state dump to '" << tmp << "': " << why << "\n";
+        return;
     }
     std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
     if (ec) std::cerr << "veltroma: cannot write the state dump to '" << path << "': " << ec.message() << "\n";
 }
 
-// The window's look around the game: the title, the icon, and a backdrop of pale pink with a soft
+// The window's look around the game (its title is the engine context's): the icon, and a backdrop of pale pink with a soft
 // pattern (the art's palette) where the window has another shape than the game.
 void windowLook(engine::DesktopOptions& desk, const std::string& assets) {
-    desk.title = "Veltroma";
     desk.icon = assets + "/host_window_icon.png";
     desk.backdrop.colour = {253, 232, 241, 255};
     desk.backdrop.image = assets + "/host_backdrop.png";
@@ -276,31 +313,34 @@ bool assetsUsable(const std::string& assets) {
 }
 
 int runWindowed(const Options& o) {
-    std::string assets = engine::findAssetsDir();
+    const std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir(kGameFolder, kDataDirVariable) : o.dataDir;
+    engine::FolderLock lock;
+    if (!lockDataFolder(lock, dataDir)) return 1;   // before anything is brought up
+    // The engine's and the game's contexts, for the life of the window.
+    engine::Context engineContext(engineDef(o.seedGiven ? o.seed : std::random_device{}()));
+    GameContext game;
+    std::string assets = findAssetsDir();
     if (!assetsUsable(assets)) return 1;
-    auto& log = engine::Log::instance();
+    auto& log = engine::logger();
     log.setVerbose(o.verbose);
-    engine::ImageCache::shared().setSearchPaths({assets});
-    engine::ImageCache::shared().loadPagesIn(assets);
-    engine::AudioEngine::shared().setSearchPath(assets);
-    std::string dataDir = o.dataDir.empty() ? engine::Store::defaultDataDir() : o.dataDir;
-    engine::Store::shared().open(dataDir);
-    engine::Stage::shared().setWritablePath(dataDir);
-    engine::Random::shared().seed(o.seedGiven ? o.seed : std::random_device{}());
-    auto& platform = engine::Platform::shared();
+    engine::images().setSearchPaths({assets});
+    engine::images().loadPagesIn(assets);   // the built assets' texture pages
+    engine::audio().setSearchPath(assets);
+    engine::store().open(dataDir);
+    engine::stage().setWritablePath(dataDir);
+    auto& platform = engine::platform();
     std::vector<std::string> localPages;
-#if VELTROMA_HAVE_DESKTOP_HOST
     if (const std::string page = parentsPage(assets); !page.empty()) localPages.push_back(page);
-#endif
     platform.setUrlOpener(
         std::make_unique<CallLoggingUrlOpener>(std::make_unique<engine::XdgUrlOpener>(std::move(localPages))));
     platform.setFrameCapturer(engine::makeSoftwareCapturer());
-#if VELTROMA_HAVE_DESKTOP_HOST
     DesktopHostOptions host;
     host.banner = o.banner;
+    host.analyticsDir = o.dataDir;   // a run in a folder of its own keeps everything there
     installDesktopHost(host);
+    registerScreens(game.flow);
+    registerPlayAreas(game.flow);
     Host::setLinks(desktopLinks(assets));
-#endif
     entryPointLine();
     GameApplication app;
     engine::DesktopOptions desk;
@@ -329,9 +369,7 @@ int runWindowed(const Options& o) {
     // The exit dialog's "yes" has flushed the store: end the loop so SDL shuts down cleanly.
     desk.afterFrame = [inner = desk.afterFrame] {
         if (inner && !inner()) return false;
-#if VELTROMA_HAVE_DESKTOP_HOST
         if (desktop_host::quitRequested()) return false;
-#endif
         return true;
     };
     return engine::runDesktop(app, desk);

@@ -14,6 +14,8 @@ DRYER_TOP_CENTRE = (384, 1024)  # the dryer hangs from here by its top centre
 KNOB = (386, 713)
 SIDE_BAR_CENTRE = (700, 570)
 SWATCH_W = 56
+GLOW_CENTRE = (315, 741)
+PREVIEW = (0.45, 142.5, 0.45)   # the sticker's preview on its panel: x as a share of the width, y, scale
 
 
 def _top_opaque_row(png, x, threshold=128):
@@ -127,4 +129,45 @@ def check(out, sizes):
         w, h = sizes[name]
         if h > min(b - a for a, b in zip(centres, centres[1:])) or w > pw or centres[-1] + h / 2.0 > ph:
             problems.append("%s: %dx%d does not fit the panel" % (name, w, h))
+    # ... and everything on it stands on the preview's line (0.45 of the panel's width; the buttons are
+    # placed at half of it), with the preview clear of the smaller button under it.
+    line = 0.45 * pw
+    for name, yc in (("Sticker_Rotation_Right.png", 51.5), ("Sticker_Minus.png", 104.5), ("Sticker_Plus.png", 210.5),
+                     ("Sticker_Rotation_Left.png", 273.5), ("Sticker_Delete.png", 339.5)):
+        png = load(name)
+        x0, x1, y0, _ = _opaque_box(png)
+        mid = 0.5 * pw - png.w / 2.0 + (x0 + x1) / 2.0
+        if abs(mid - line) > 1.5:
+            problems.append("%s: drawn at x %.1f of the panel, its preview at %.1f" % (name, mid, line))
+        if name == "Sticker_Minus.png":
+            top = yc + png.h / 2.0 - y0
+            preview_bottom = PREVIEW[1] - PREVIEW[2] * sizes["main_item_3_1.png"][1] / 2.0
+            if top > preview_bottom:
+                problems.append("%s: reaches y %.1f of the panel, into the preview (from %.1f)" % (
+                    name, top, preview_bottom))
+    png = load("Sticker_Buttonpanel.png")
+    x0, x1, _, _ = _opaque_box(png)
+    if abs((x0 + x1) / 2.0 - line) > 1.5:
+        problems.append("Sticker_Buttonpanel.png: centred at x %.1f, its preview at %.1f" % ((x0 + x1) / 2.0, line))
+    # The foam spot, drawn centred at (315, 741), lies over the middle of the trimmed nail and covers
+    # most of its width.
+    png = load("PL1_glow.png")
+    left = GLOW_CENTRE[0] - png.w / 2.0
+    x0, x1, _, _ = _opaque_box(png)
+    foam_mid = left + (x0 + x1) / 2.0
+    if abs(foam_mid - NAIL_BASE[0]) > 6:
+        problems.append("PL1_glow.png: the foam is centred at x %.0f, the nail at %d" % (foam_mid, NAIL_BASE[0]))
+    if x1 - x0 < 0.75 * trimmed.w:
+        problems.append("PL1_glow.png: the foam is %d wide, the nail %d" % (x1 - x0, trimmed.w))
     return problems
+
+
+def _opaque_box(png, threshold=128):
+    """(x0, x1, y0, y1) of the pixels at least this opaque, rows from the top; x1 and y1 exclusive."""
+    xs, ys = [], []
+    for y in range(png.h):
+        for x in range(png.w):
+            if png.alpha(x, y) >= threshold:
+                xs.append(x)
+                ys.append(y)
+    return min(xs), max(xs) + 1, min(ys), max(ys) + 1

@@ -51,7 +51,7 @@ PAGES = [
     ("swatches", [r"PL2_SidePanel_\d+\.png", r"PL2_MainPanel_\d\.png"]),
     ("dryer", [r"PL3_.*\.png"]),
     # Every sticker category with its list items: stickers of all categories stay on the nail together.
-    ("stickers", [r"main_item_\d+_\d+\.png", r"sub_penal_item_\d+_\d+\.png", r"Sticker_.*\.png", r"Next\.png",
+    ("stickers", [r"main_item_\d+_\d+\.png", r"sub_penal_item_\d+_\d+\.png", r"Sticker_.*\.png", r"sticker_glow\.png", r"Next\.png",
                   r"Prev\.png"]),
     # Shown over the title screen, the level selection and every step.
     ("particles", [r"particle_.*\.png"]),

@@ -1,10 +1,16 @@
 """The game's sounds, synthesised with sox (soft sine, triangle and filtered-noise voices with envelopes)
 and encoded to MP3 with lame.
 
-Loops ("bg_sound", "spray", "soap rub") are cut so that their end runs straight into their start:
-the music is rendered three times over, processed (echo, reverb, level), and the middle repeat is kept,
-so the tail of each bar rings on into the next, across the seam too; the noise loops are crossfaded.
-Every sound is normalised to a peak of -3 dB.
+Loops ("bg_sound", "spray", "soap rub", "dryer_hum") are cut so that their end runs straight into their
+start: the music is rendered three times over, processed (echo, reverb, mastering), and the middle repeat
+is kept, so the tail of each bar rings on into the next, across the seam too; the noise loops are
+crossfaded, and their tones last a whole number of cycles.
+
+Levels. The game plays the music at a tenth of full volume (-20 dB) and the effects at full volume, so
+the music is mastered loud (thin bass, compressed, limited: LOUD_RMS_DB, peaks under CEILING_DB) and the
+continuous effects (the spray, the rub, the brush fill, the dryer hum) sit at SOFT_RMS_DB: in the game
+the music plays about 5 dB under them. Short effects (taps, snips, sparkles, jingles) are normalised to a
+peak of PEAK_DB, which puts them at about the same loudness as the continuous ones.
 """
 import hashlib
 import inspect
@@ -14,7 +20,10 @@ import subprocess
 import threading
 
 RATE = 44100
-PEAK_DB = -3.0
+PEAK_DB = -3.0         # short effects: their peak
+SOFT_RMS_DB = -24.0    # continuous effects: their RMS level over the whole file
+LOUD_RMS_DB = -9.5     # the music: its RMS level over the whole loop
+CEILING_DB = -1.0      # no file made to an RMS level may peak above this
 _made = [0]
 _lock = threading.Lock()
 
@@ -24,7 +33,9 @@ def made_count():
 
 
 def sox(*args):
-    subprocess.run(["sox", "-V1"] + [str(a) for a in args], check=True)
+    # -R: the noise voices and the dither of every conversion draw the same random numbers on each
+    # run, so two builds give byte-identical files.
+    subprocess.run(["sox", "-R", "-V1"] + [str(a) for a in args], check=True)
 
 
 def _f(v):
@@ -92,10 +103,33 @@ def mix(out, parts, gains=None):
     sox(*args, out)
 
 
-def finish(wav, mp3, effects=()):
-    """Normalise to the house peak and encode."""
+def levels(wav):
+    """(peak, RMS) of a file in dBFS, as sox's stats effect measures them."""
+    out = subprocess.run(["sox", "-R", "-V1", wav, "-n", "stats"], check=True, capture_output=True, text=True).stderr
+    found = {}
+    for line in out.splitlines():
+        for key in ("Pk lev dB", "RMS lev dB"):
+            if line.startswith(key):
+                found[key] = float(line[len(key):])
+    if len(found) != 2:
+        raise SystemExit("sox stats gave no levels for %s" % wav)
+    return found["Pk lev dB"], found["RMS lev dB"]
+
+
+def finish(wav, mp3, effects=(), rms=None):
+    """Applies the effects, brings the sound to the house level (a peak of PEAK_DB, or the RMS level
+    `rms`) and encodes it."""
+    shaped = wav[:-4] + ".shaped.wav"
     norm = wav[:-4] + ".norm.wav"
-    sox(wav, norm, *effects, "gain", "-n", PEAK_DB)
+    if rms is None:
+        sox(wav, norm, *effects, "gain", "-n", PEAK_DB)
+    else:
+        sox(wav, shaped, *effects)
+        peak, level = levels(shaped)
+        gain = rms - level
+        if peak + gain > CEILING_DB:
+            raise SystemExit("%s: at %.1f dB RMS it would peak at %.1f dBFS" % (mp3, rms, peak + gain))
+        sox(shaped, norm, "gain", _f(gain))
     tmp = mp3 + ".tmp"
     subprocess.run(["lame", "--quiet", "--noreplaygain", "-m", "m", "-b", "112", norm, tmp], check=True)
     os.replace(tmp, mp3)
@@ -188,16 +222,27 @@ def music(work, mp3):
               seq(work, "bass", bass, EIGHTH, bass_voice), seq(work, "pad", pads, EIGHTH, pad_voice),
               seq(work, "shk", shakes, EIGHTH, shaker), seq(work, "kick", kicks, EIGHTH, kick)]
     one = os.path.join(work, "one.wav")
-    mix(one, tracks, [1.0, 0.8, 0.9, 1.0, 1.0, 0.8])
+    # balanced for a phone's speaker: the tune and the chords carry, the bass and the kick round them off
+    mix(one, tracks, MUSIC_MIX)
     length = 8 * EIGHTH * len(CHORDS)
-    # three repeats, a little echo and room, then the middle repeat is the loop
+    # three repeats, a little echo and room, then the mastering, then the middle repeat is the loop
     three = os.path.join(work, "three.wav")
     concat(three, [one, one, one])
     wet = os.path.join(work, "wet.wav")
     sox(three, wet, "echo", 0.8, 0.7, _f(BEAT * 0.75 * 1000), 0.18, "reverb", 35, 50, 60, "lowpass", 7000)
     loop = os.path.join(work, "loop.wav")
-    sox(wet, loop, "trim", "%ds" % int(round(length * RATE)), "%ds" % int(round(length * RATE)))
-    finish(loop, mp3)
+    # (the look-ahead of the compressors delays the whole signal a little; any whole repeat still loops)
+    sox(wet, loop, *MASTERING, "trim", "%ds" % int(round(length * RATE)), "%ds" % int(round(length * RATE)))
+    finish(loop, mp3, rms=LOUD_RMS_DB)
+
+
+# Gains of the melody, arpeggio, bass, pad, shaker and kick tracks.
+MUSIC_MIX = [1.0, 0.9, 0.35, 1.3, 1.2, 0.45]
+# Loud enough to be heard at a tenth of full volume: no bass under what a small speaker plays (it
+# would only eat the headroom), a gentle compressor that holds the voices together, and a limiter
+# (instant attack, 3 ms look-ahead) that keeps the peaks at the ceiling.
+MASTERING = ("highpass", 110, "compand", "0.001,0.1", "6:-70,-70,-45,-20,-20,-11,0,-7", 0, -90, 0.005,
+             "gain", "-n", -1, "compand", "0,0.06", "-90,-90,-9,-9,0,-9", 0, -90, 0.003)
 
 
 # ---- effects -------------------------------------------------------------------------------------------
@@ -284,7 +329,7 @@ def spray(work, mp3):
         "sinc", "900-6500", "lowpass", 5000, "tremolo", 2.0, 25, "vol", 0.6)
     out = os.path.join(work, "loop.wav")
     crossfade_loop(work, raw, length, xf, out)
-    finish(out, mp3)
+    finish(out, mp3, rms=SOFT_RMS_DB)
 
 
 def soap_rub(work, mp3):
@@ -311,7 +356,131 @@ def soap_rub(work, mp3):
     sox(popw, popt, "trim", 0, 2.0)
     out = os.path.join(work, "mix.wav")
     mix(out, [brush, popt])
-    finish(out, mp3, ("trim", 0, 2.0))
+    finish(out, mp3, ("trim", 0, 2.0), rms=SOFT_RMS_DB)
+
+
+def snip(work, mp3):
+    """The clipper's cut: a tiny tick as the blades meet, then a crisp little "snip" with a short ring,
+    on a soft plastic knock (the clipper is a toy, not a blade)."""
+    tick = os.path.join(work, "tick.wav")
+    noise(tick, 0.012, "whitenoise", (3000, 9000), attack=0.0005, shape="l", vol=0.35)
+    cut = os.path.join(work, "cut.wav")
+    noise(cut, 0.06, "whitenoise", (2500, 8000), attack=0.001, shape="l", vol=0.7)
+    ring = os.path.join(work, "ring.wav")
+    tone(ring, 0.16, [(2960.0, 0.5), (4440.0, 0.3), (5920.0, 0.2)], attack=0.001, shape="l", vol=0.2)
+    knock = os.path.join(work, "knock.wav")
+    tone(knock, 0.05, [("900:520", 1.0)], attack=0.001, shape="l", vol=0.45)
+    late = []
+    for src in (cut, ring, knock):
+        p = src[:-4] + "_late.wav"
+        sox(src, p, "pad", _f(0.03))
+        late.append(p)
+    out = os.path.join(work, "mix.wav")
+    mix(out, [tick] + late)
+    finish(out, mp3, ("lowpass", 7500, "pad", 0, 0.03))
+
+
+def brush_fill(work, mp3):
+    """The polish going on during the 2 s colour wipe: soft brush strokes that swell and fade with it, a
+    gentle glide upwards as the colour rises, and a glint as it reaches the tip."""
+    length = 2.0
+    brush = os.path.join(work, "brush.wav")
+    noise(brush, length, "pinknoise", (500, 3500), attack=0.12, release=0.5, shape="h", vol=0.6,
+          extra=("tremolo", 3.0, 35))
+    glide = os.path.join(work, "glide.wav")
+    tone(glide, length, [("392:784", 0.7), ("784:1568", 0.3)], attack=0.3, shape="h", release=0.6, vol=0.1)
+    glints = []
+    for i, n in enumerate(("G6", "C7")):
+        p = os.path.join(work, "g%d.wav" % i)
+        tone(p, 0.12, bell(freq(n)), attack=0.002, shape="l", vol=0.12)
+        glints.append(p)
+    glint = os.path.join(work, "glint.wav")
+    concat(glint, glints)
+    glint_p = os.path.join(work, "glint_p.wav")
+    sox(glint, glint_p, "pad", _f(length - 0.3))
+    out = os.path.join(work, "mix.wav")
+    mix(out, [brush, glide, glint_p])
+    finish(out, mp3, ("lowpass", 6000, "trim", 0, _f(length)), rms=SOFT_RMS_DB)
+
+
+def dryer_hum(work, mp3):
+    """The dryer running: a soft motor whirr (its tones last a whole number of cycles in the loop) over a
+    breath of warm air (crossfaded), gently pulsing like a fan."""
+    length, xf = 2.0, 0.5
+    # 98 Hz and its harmonics, weighted to the ones a small speaker plays; 8 pulses a loop
+    partials = [(98.0, 0.25), (196.0, 0.25), (294.0, 0.3), (392.0, 0.12), (490.0, 0.08)]
+    whirr = os.path.join(work, "whirr.wav")
+    args = ["-r", RATE, "-c", len(partials), "-n", "-b", 16, "-c", 1, whirr, "synth", _f(length)]
+    for f, _ in partials:
+        args += ["sine", _f(f)]
+    args += ["remix", ",".join("%dv%.4f" % (i + 1, w) for i, (_, w) in enumerate(partials)), "tremolo", 4.0, 20]
+    sox(*args)
+    raw = os.path.join(work, "air_raw.wav")
+    sox("-r", RATE, "-c", 1, "-n", "-b", 16, "-c", 1, raw, "synth", _f(length + xf), "pinknoise",
+        "sinc", "250-2000", "lowpass", 1600, "vol", 0.5)
+    air = os.path.join(work, "air.wav")
+    crossfade_loop(work, raw, length, xf, air)
+    out = os.path.join(work, "mix.wav")
+    mix(out, [whirr, air], [0.8, 1.0])
+    finish(out, mp3, rms=SOFT_RMS_DB)
+
+
+def cheer(work, mp3):
+    """The finished nail: a bright "ta-da!" (two pick-up notes, then a major chord that rings), a run of
+    twinkles up the top and a patter of little claps under it. All of it within the second before the
+    game moves on (level selection stops the effects as it comes in)."""
+    ta = os.path.join(work, "ta.wav")
+    tone(ta, 0.09, marimba(freq("G5")), attack=0.003, shape="l", vol=0.55)
+    gap = os.path.join(work, "gap.wav")
+    silence(gap, 0.03)
+    ta2 = os.path.join(work, "ta2.wav")
+    tone(ta2, 0.09, marimba(freq("G5")), attack=0.003, shape="l", vol=0.55)
+    da_parts = []
+    for i, n in enumerate(("C5", "E5", "G5", "C6")):
+        p = os.path.join(work, "da%d.wav" % i)
+        tone(p, 0.7, bell(freq(n)), attack=0.004, shape="l", vol=0.3)
+        da_parts.append(p)
+    da = os.path.join(work, "da.wav")
+    mix(da, da_parts, [0.7] * len(da_parts))
+    lead = os.path.join(work, "lead.wav")
+    concat(lead, [ta, gap, ta2, gap, da])
+    tw = []
+    for i, n in enumerate(("E6", "G6", "C7", "E7", "G7")):
+        p = os.path.join(work, "tw%d.wav" % i)
+        tone(p, 0.06, bell(freq(n)), attack=0.002, shape="l", vol=0.16)
+        tw.append(p)
+    run = os.path.join(work, "run.wav")
+    concat(run, tw)
+    run_p = os.path.join(work, "run_p.wav")
+    sox(run, run_p, "pad", _f(0.3))
+    # little claps: short noise bursts at fixed, uneven times (the same on every build)
+    claps = []
+    t = 0.26
+    for i, g in enumerate((0.07, 0.05, 0.08, 0.06, 0.05, 0.07, 0.06, 0.08, 0.05)):
+        c = os.path.join(work, "c%d.wav" % i)
+        noise(c, 0.025, "pinknoise", (900, 6000), attack=0.001, shape="l", vol=0.35 - 0.025 * i)
+        pad = os.path.join(work, "cp%d.wav" % i)
+        sox(c, pad, "pad", _f(t))
+        claps.append(pad)
+        t += g
+    clap = os.path.join(work, "claps.wav")
+    mix(clap, claps)
+    out = os.path.join(work, "mix.wav")
+    mix(out, [lead, run_p, clap], [1.0, 0.8, 0.3])
+    finish(out, mp3, ("lowpass", 7000, "reverb", 20, 50, 40, "trim", 0, 0.95, "fade", "h", 0, 0.95, 0.35))
+
+
+def not_yet(work, mp3):
+    """A tool whose turn has not come: a soft, round "uh-uh", two low notes, the second lower."""
+    a = os.path.join(work, "a.wav")
+    tone(a, 0.14, [(freq("E4"), 0.85), (freq("E5"), 0.15)], attack=0.01, shape="l", vol=0.6)
+    gap = os.path.join(work, "gap.wav")
+    silence(gap, 0.05)
+    b = os.path.join(work, "b.wav")
+    tone(b, 0.2, [(freq("C4"), 0.85), (freq("C5"), 0.15)], attack=0.01, shape="l", vol=0.6)
+    out = os.path.join(work, "uh.wav")
+    concat(out, [a, gap, b])
+    finish(out, mp3, ("lowpass", 1800, "pad", 0, 0.03))
 
 
 RECIPES = {
@@ -323,6 +492,11 @@ RECIPES = {
     "soap rub.mp3": soap_rub,
     "tap_delete.mp3": tap_delete,
     "tap_other.mp3": tap_other,
+    "snip.mp3": snip,
+    "brush_fill.mp3": brush_fill,
+    "dryer_hum.mp3": dryer_hum,
+    "cheer.mp3": cheer,
+    "not_yet.mp3": not_yet,
 }
 
 

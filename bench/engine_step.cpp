@@ -4,6 +4,7 @@
 
 #include "engine/backend/headless/HeadlessDriver.h"
 #include "engine/core/Actions.h"
+#include "engine/core/Context.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
@@ -14,9 +15,8 @@ using namespace engine;
 namespace {
 
 void buildScene(int sprites) {
-    Stage& stage = Stage::shared();
-    stage.reset();
-    ImageCache::shared().addVirtual("bench_sprite.png", 32, 32);
+    Stage& stage = engine::stage();
+    engine::images().addVirtual("bench_sprite.png", 32, 32);
     Scene* scene = Scene::create();
     for (int i = 0; i < sprites; ++i) {
         Sprite* s = Sprite::create("bench_sprite.png");
@@ -25,21 +25,21 @@ void buildScene(int sprites) {
             Sequence::create({MoveBy::create(0.5f, {10, 0}), MoveBy::create(0.5f, {-10, 0})})));
         scene->addChild(s);
     }
-    stage.runWithScene(scene);
+    stage.scenes().runWithScene(scene);
 }
 
 void BM_EngineStep(benchmark::State& state) {
     const int sprites = static_cast<int>(state.range(0));
+    Context context({.designSize = {768, 1024}, .title = "engine_step"});
     HeadlessDriver driver;
     buildScene(sprites);
     driver.stepFrames(2);   // settle: the pool is drained, sorted children cached
     for (auto _ : state) {
-        Stage::shared().step(HeadlessDriver::kStep);
-        benchmark::DoNotOptimize(Stage::shared().drawList().size());
+        engine::stage().step(HeadlessDriver::kStep);
+        benchmark::DoNotOptimize(engine::stage().drawList().size());
     }
-    state.counters["draws"] = static_cast<double>(Stage::shared().drawList().size());
+    state.counters["draws"] = static_cast<double>(engine::stage().drawList().size());
     state.counters["sprites"] = sprites;
-    Stage::shared().reset();
 }
 
 }  // namespace

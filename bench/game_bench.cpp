@@ -2,6 +2,9 @@
 //   game_bench stickers     one step of the decoration step with 10, 100, 1,000, 10,000 stickers
 //   game_bench growth [N]   N play-throughs of the built-in demo in one process (default 100):
 //                           resident and heap growth, and the median time of one play-through
+//   game_bench shares [N]   N shares from the settings panel in one process (default 100), with the
+//                           desktop host's "Saved" card and a software frame for the window:
+//                           resident and heap growth after the first
 // Output: one tab-separated "ROW" line per figure (bench/run prints them as a table).
 #include <malloc.h>
 
@@ -9,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -21,9 +25,14 @@
 #include "bench/bare/BareSdl.h"
 #include "engine/backend/sdl/Desktop.h"
 #include "core/CallLog.h"
+#include "core/CommanBridge.h"
+#include "engine/backend/sdl/SoftwareFrame.h"
+#include "engine/core/ImageCache.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
+#include "host/desktop/DesktopHost.h"
+#include "playareas/PlayArea_1.h"
 #include "playareas/PlayArea_4.h"
 
 using Clock = std::chrono::steady_clock;
@@ -43,7 +52,7 @@ std::string fmt(const char* f, double a, double b = 0, double c = 0) {
 
 SessionOptions options() {
     SessionOptions so;
-    so.assetsDir = engine::findAssetsDir();
+    so.assetsDir = findAssetsDir();
     so.quiet = true;
     so.durableStore = false;
     return so;
@@ -52,8 +61,7 @@ SessionOptions options() {
 // Median time of one Stage::step(1/60) in the decoration step with n stickers, in microseconds.
 double stickerStep(int n, int steps) {
     GameSession session(options());
-    session.prepareFirstScene();
-    session.runFirstScene(PlayArea_4::createScene());
+    session.launch(&PlayArea_4::createScene);
     session.wait(3);   // the side bar is in, the first category button pulses
     auto* layer = dynamic_cast<PlayArea_4*>(session.layer());
     if (!layer) return -1;
@@ -145,9 +153,9 @@ int growth(int runs) {
     // The same again with the inspection records emptied after every play-through (the effects
     // started, the host call log, the trace ring: capped lists kept for tests and the state dump).
     auto emptyRecords = [] {
-        engine::AudioEngine::shared().resetRecords();
-        CallLog::shared().clear();
-        engine::Log::instance().clear();   // quiet and verbose stay as they are
+        engine::audio().resetRecords();
+        callLog().clear();
+        engine::logger().clear();   // quiet and verbose stay as they are
     };
     emptyRecords();
     const long rss2 = residentKb();
@@ -166,16 +174,90 @@ int growth(int runs) {
     return 0;
 }
 
+// Taps the middle of the named node of the running scene; false when there is none.
+bool tapNamed(GameSession& session, const std::string& name) {
+    engine::Node* n = session.find(name);
+    if (!n) return false;
+    const engine::Size size = n->getContentSize();
+    const engine::Rect box = n->getNodeToWorldTransform().applyToRect({0, 0, size.width, size.height});
+    session.tap({box.midX(), box.midY()});
+    return true;
+}
+
+// One share after another from the settings panel of step 1, as a player who shares again and
+// again: each picture is captured, copied to the pictures folder and shown on the "Saved" card,
+// which a software frame draws as the window would (every frame while the card comes up).
+int shares(int n) {
+    std::string pictures = (std::filesystem::temp_directory_path() / "veltroma-bench-pictures-XXXXXX").string();
+    if (!mkdtemp(pictures.data())) return 1;
+    int status = 0;
+    {
+        GameSession session(options());
+        std::time_t clock = 1700000000;
+        DesktopHostOptions host;
+        host.picturesDir = pictures;
+        host.analyticsDir = pictures;
+        host.clock = [&clock] { return clock; };
+        installDesktopHost(host);
+        engine::SoftwareFrame window;
+        int frame = 0;
+        bool cardComing = false;
+        session.setFrameObserver([&] {
+            if (cardComing || ++frame % 10 == 0) window.render(engine::stage().drawList());
+        });
+        session.launch(&PlayArea_1::createScene);
+        CommanBridge::getInstance()->loadPlugins();
+        session.wait(1.5);
+        if (!tapNamed(session, "gear_button")) status = 1;
+        session.wait(0.7);
+        long rss1 = 0;
+        size_t heap1 = 0;
+        for (int i = 1; i <= n && status == 0; ++i) {
+            ++clock;   // a picture name of its own
+            cardComing = true;
+            if (!tapNamed(session, "share_button")) status = 1;
+            session.wait(0.5);
+            cardComing = false;
+            const bool saved = desktop_host::openDialog() == "saved";
+            session.wait(2.0);
+            if (!saved || !desktop_host::openDialog().empty()) {
+                row("4. growth over shares", "share " + std::to_string(i) + " did not show its card", "", "MISSED");
+                status = 1;
+            }
+            callLog().clear();   // the records kept for tests, as in the play-through figure
+            engine::audio().resetRecords();
+            engine::logger().clear();
+            if (i == 1) {
+                rss1 = residentKb();
+                heap1 = mallinfo2().uordblks;
+            }
+        }
+        if (status == 0) {
+            const long rssGrowth = residentKb() - rss1;
+            const double heapGrowth = (double(mallinfo2().uordblks) - double(heap1)) / 1024;
+            row("4. growth over " + std::to_string(n) + " shares in one process (after the 1st)",
+                fmt("resident %+.0f KB, heap in use %+.1f KB", double(rssGrowth), heapGrowth), "< 1 MB",
+                rssGrowth < 1024 && heapGrowth < 1024 ? "ok" : "MISSED");
+        }
+        session.setFrameObserver(nullptr);
+        desktop_host::uninstall();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(pictures, ec);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string what = argc > 1 ? argv[1] : "";
-    if (engine::findAssetsDir().empty()) {
+    if (findAssetsDir().empty()) {
         std::fprintf(stderr, "game_bench: no assets folder (build veltroma_assets or set VELTROMA_ASSETS)\n");
         return 1;
     }
     if (what == "stickers") return stickers();
     if (what == "growth") return growth(argc > 2 ? std::max(2, std::atoi(argv[2])) : 100);
-    std::fprintf(stderr, "usage: game_bench stickers | growth [N]\n");
+    if (what == "shares") return shares(argc > 2 ? std::max(2, std::atoi(argv[2])) : 100);
+    std::fprintf(stderr, "usage: game_bench stickers | growth [N] | shares [N]\n");
     return 2;
 }

@@ -18,7 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "app/runner/GameSession.h"
+#include "app/runner/Identity.h"
 #include "core/GameApplication.h"
+#include "core/GameContext.h"
+#include "playareas/PlayAreas.h"
+#include "screens/Screens.h"
 #include "core/Globals.h"
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Audio.h"
@@ -49,8 +54,8 @@ class Step4App : public GameApplication {
 public:
     bool applicationDidFinishLaunching() override {
         if (!GameApplication::applicationDidFinishLaunching()) return false;
-        selected_finger = 1;
-        engine::Stage::shared().replaceScene(PlayArea_4::createScene());
+        globals().selected_finger = 1;
+        engine::stage().scenes().replaceScene(PlayArea_4::createScene());
         return true;
     }
 };
@@ -65,14 +70,11 @@ Figures measure(GameApplication& app, int w, int h, double warmup, double second
                 bool stickers) {
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("veltroma-idle-" + std::to_string(::getpid()));
-    engine::Stage::shared().reset();
-    engine::Store::shared().reset();
-    engine::Store::shared().open(data.string());
-    engine::Stage::shared().setWritablePath(data.string());
-    engine::ImageCache::shared().clear();
-    engine::ImageCache::shared().setSearchPaths({assets});
-    engine::ImageCache::shared().loadPagesIn(assets);
-    engine::AudioEngine::shared().setSearchPath(assets);
+    engine::store().open(data.string());
+    engine::stage().setWritablePath(data.string());
+    engine::images().setSearchPaths({assets});
+    engine::images().loadPagesIn(assets);
+    engine::audio().setSearchPath(assets);
     installDesktopHost({});
     engine::DesktopOptions desk;
     desk.windowWidth = w;
@@ -90,9 +92,9 @@ Figures measure(GameApplication& app, int w, int h, double warmup, double second
         const auto now = Clock::now();
         const double t = std::chrono::duration<double>(now - start).count();
         if (stickers && !added && t > 3.0) {
-            if (auto* l = dynamic_cast<PlayArea_4*>(engine::Stage::shared().getRunningScene()->getChildren().empty()
+            if (auto* l = dynamic_cast<PlayArea_4*>(engine::stage().scenes().getRunningScene()->getChildren().empty()
                                                         ? nullptr
-                                                        : engine::Stage::shared().getRunningScene()->getChildren()[0])) {
+                                                        : engine::stage().scenes().getRunningScene()->getChildren()[0])) {
                 for (int k = 0; k < 10; ++k) l->addStiker(k % 10 + 1);
                 added = true;
             }
@@ -140,12 +142,11 @@ int main(int argc, char** argv) {
         if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
         else if (a == "--warmup" && i + 1 < argc) warmup = std::atof(argv[++i]);
     }
-    std::string assets = engine::findAssetsDir();
+    std::string assets = findAssetsDir();
     if (assets.empty()) {
         std::fprintf(stderr, "idle_cpu: no assets folder (set VELTROMA_ASSETS)\n");
         return 1;
     }
-    engine::Log::instance().setQuiet(true);
     int status = 0;
     struct Case {
         const char* label;
@@ -158,6 +159,12 @@ int main(int argc, char** argv) {
         {"step 4 with 10 stickers, 768 x 1024 window", 768, 1024, true, 0},
     };
     for (const Case& c : cases) {
+        // Each case on a new engine and game, as a new process.
+        engine::Context engineContext(engineDef(1));
+        GameContext game;
+        registerScreens(game.flow);
+        registerPlayAreas(game.flow);
+        engine::logger().setQuiet(true);
         Figures f;
         if (c.step4) {
             Step4App app;

@@ -42,9 +42,11 @@
 #include <vector>
 
 #include "app/runner/GameSession.h"
+#include "app/runner/Identity.h"
 #include "app/runner/ReplayRunner.h"
 #include "app/runner/ReplayScript.h"
 #include "core/GameApplication.h"
+#include "core/GameContext.h"
 #include "core/Globals.h"
 #include "engine/backend/gles2/Gles2Renderer.h"
 #include "engine/backend/sdl/Desktop.h"
@@ -61,6 +63,8 @@
 #include "engine/core/TexturePage.h"
 #include "host/desktop/DesktopHost.h"
 #include "playareas/PlayArea_4.h"
+#include "playareas/PlayAreas.h"
+#include "screens/Screens.h"
 
 #include <SDL.h>
 
@@ -137,13 +141,13 @@ struct Drag {
 };
 
 PlayArea_4* decoration() {
-    engine::Scene* scene = engine::Stage::shared().getRunningScene();
+    engine::Scene* scene = engine::stage().scenes().getRunningScene();
     if (!scene || scene->getChildren().empty()) return nullptr;
     return dynamic_cast<PlayArea_4*>(scene->getChildren()[0]);
 }
 
 void addStickers(PlayArea_4& l) {
-    engine::Random::shared().seed(20);   // the same stickers in every process
+    engine::rng().seed(20);   // the same stickers in every process
     for (int k = 0; k < kStickers; ++k) l.addStiker(k % 10 + 1);
 }
 
@@ -153,22 +157,26 @@ class Step4App : public GameApplication {
 public:
     bool applicationDidFinishLaunching() override {
         if (!GameApplication::applicationDidFinishLaunching()) return false;
-        selected_finger = 1;
-        engine::Stage::shared().replaceScene(PlayArea_4::createScene());
+        globals().selected_finger = 1;
+        engine::stage().scenes().replaceScene(PlayArea_4::createScene());
         return true;
     }
 };
 
 int gameChild(bool gles2, int x, int y) {
-    const std::string assets = engine::findAssetsDir();
+    const std::string assets = findAssetsDir();
+    engine::Context engineContext(engineDef(1));
+    GameContext game;
+    registerScreens(game.flow);
+    registerPlayAreas(game.flow);
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("veltroma-render-bench-" + std::to_string(::getpid()));
-    engine::Log::instance().setQuiet(true);
-    engine::Store::shared().open(data.string());
-    engine::Stage::shared().setWritablePath(data.string());
-    engine::ImageCache::shared().setSearchPaths({assets});
-    engine::ImageCache::shared().loadPagesIn(assets);
-    engine::AudioEngine::shared().setSearchPath(assets);
+    engine::logger().setQuiet(true);
+    engine::store().open(data.string());
+    engine::stage().setWritablePath(data.string());
+    engine::images().setSearchPaths({assets});
+    engine::images().loadPagesIn(assets);
+    engine::audio().setSearchPath(assets);
     installDesktopHost({});
     engine::DesktopOptions desk;
     desk.windowWidth = kW;
@@ -197,7 +205,7 @@ int gameChild(bool gles2, int x, int y) {
         PlayArea_4* l = decoration();
         if (!ready) {
             // The side bar in, the first category pulsing (three seconds of game time): then the stickers.
-            if (!l || engine::Stage::shared().time() < 3.5) return true;
+            if (!l || engine::stage().time() < 3.5) return true;
             addStickers(*l);
             ready = true;
             std::printf("ready\n");
@@ -225,17 +233,17 @@ int gameChild(bool gles2, int x, int y) {
             if (std::sscanf(line.c_str(), "frames %d %31s", &k, what) != 2) return false;
             if (moment != what && l) {
                 if (moment == "turned") turning.restore(*l);
-                if (moment == "drag") engine::Stage::shared().queueTouches(engine::TouchPhase::Ended, {{0, drag.at}});
+                if (moment == "drag") engine::stage().input().queueTouches(engine::TouchPhase::Ended, {{0, drag.at}});
                 moment = what;
                 if (moment == "turned") turning.turn(*l);
-                if (moment == "drag") engine::Stage::shared().queueTouches(engine::TouchPhase::Began, {{0, drag.start(*l)}});
+                if (moment == "drag") engine::stage().input().queueTouches(engine::TouchPhase::Began, {{0, drag.start(*l)}});
             }
             left = k;
             ms.clear();
             calls = switches = quads = 0;
             last = Clock::now();
         }
-        if (moment == "drag" && drag.down) engine::Stage::shared().queueTouches(engine::TouchPhase::Moved, {{0, drag.next()}});
+        if (moment == "drag" && drag.down) engine::stage().input().queueTouches(engine::TouchPhase::Moved, {{0, drag.next()}});
         return true;
     };
     Step4App app;
@@ -250,7 +258,7 @@ int gameChild(bool gles2, int x, int y) {
 
 SessionOptions sessionOptions() {
     SessionOptions so;
-    so.assetsDir = engine::findAssetsDir();
+    so.assetsDir = findAssetsDir();
     so.quiet = true;
     so.durableStore = false;
     return so;
@@ -306,8 +314,7 @@ bool writeScene(const std::string& path, const std::vector<engine::Batches>& fra
 int dumpScenes(const std::string& dir) {
     std::filesystem::create_directories(dir);
     GameSession s(sessionOptions());
-    s.prepareFirstScene();
-    s.runFirstScene(PlayArea_4::createScene());
+    s.launch(&PlayArea_4::createScene);
     s.wait(3);
     PlayArea_4* l = dynamic_cast<PlayArea_4*>(s.layer());
     if (!l) return 1;
@@ -318,7 +325,7 @@ int dumpScenes(const std::string& dir) {
     // leaves the images' transparent edges out; that is its own).
     auto batches = [&] {
         engine::Batches b;
-        const engine::DrawList& list = engine::Stage::shared().drawList();
+        const engine::DrawList& list = engine::stage().drawList();
         engine::buildBatches(list.commands().data(), list.size(), target, b, nullptr, false);
         return b;
     };
@@ -563,7 +570,7 @@ double residentMb() {
 int playthrough() {
     const bool trace = std::getenv("RENDER_BENCH_TRACE") != nullptr;
     if (trace) std::fprintf(stderr, "start: %.1f MB\n", residentMb());
-    engine::Log::instance().setQuiet(true);
+    engine::logger().setQuiet(true);
     SessionOptions so = sessionOptions();
     GameSession session(so);
     if (trace) std::fprintf(stderr, "session: %.1f MB\n", residentMb());
@@ -585,7 +592,7 @@ int playthrough() {
         int presented = 0;
         Clock::time_point resume = Clock::now();
         session.setFrameObserver([&] {
-            if (renderer.render(engine::Stage::shared().drawList(), {kW, kH, {float(kW), float(kH)}})) {
+            if (renderer.render(engine::stage().drawList(), {kW, kH, {float(kW), float(kH)}})) {
                 gl.swap();
                 ++presented;
             }
@@ -650,7 +657,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (engine::findAssetsDir().empty()) {
+    if (findAssetsDir().empty()) {
         std::fprintf(stderr, "render_bench: no assets folder (build veltroma_assets or set VELTROMA_ASSETS)\n");
         return 1;
     }

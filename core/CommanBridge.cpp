@@ -5,8 +5,8 @@
 #include "core/CommanBridge.h"
 
 #include <cstdio>
-#include <new>
 
+#include "core/GameContext.h"
 #include "core/Globals.h"
 #include "core/HostActivity.h"
 #include "core/SceneSkeleton.h"
@@ -38,7 +38,7 @@ void logScreenAndDispatch(const char* word) {
 }
 
 void setReviewState(int state) {
-    engine::Store& store = engine::Store::shared();
+    engine::Store& store = engine::store();
     store.setInt(store_keys::kIsReviewCancle, state);
     store.flush();
 }
@@ -47,29 +47,9 @@ void setReviewState(int state) {
 
 // ---- the single instance
 
-CommanBridge* CommanBridge::instance_ = nullptr;
-
-CommanBridge* CommanBridge::getInstance() {
-    if (!instance_) {
-        auto* bridge = new (std::nothrow) CommanBridge();
-        if (bridge && !bridge->init()) {
-            delete bridge;
-            bridge = nullptr;
-        }
-        // Never released: the bridge keeps its first reference for the life of the process.
-        instance_ = bridge;
-    }
-    return instance_;
-}
+CommanBridge* CommanBridge::getInstance() { return GameContext::current().bridge(); }
 
 bool CommanBridge::init() { return engine::Layer::init(); }
-
-void CommanBridge::destroyInstanceForTests() {
-    if (!instance_) return;
-    CommanBridge* old = instance_;
-    instance_ = nullptr;
-    old->release();
-}
 
 void CommanBridge::loadPlugins() {
     loadBanner();
@@ -86,7 +66,7 @@ void CommanBridge::showFullAd() {
     if (Host::showApplovinFullAd(shown)) ENGINE_TRACE("ShowApplovinFullAd");
     ENGINE_TRACE("full ad result = %d", shown ? 1 : 0);
     // No interstitial (or no method to show one): the one moment the rating prompt may come up.
-    if (!shown && engine::Store::shared().getInt(store_keys::kIsReviewCancle) == kReviewMayPrompt)
+    if (!shown && engine::store().getInt(store_keys::kIsReviewCancle) == kReviewMayPrompt)
         showReviewPopUp();
 }
 
@@ -125,27 +105,27 @@ void CommanBridge::openShareSheet(const std::string& path) {
     Host::sharePhoto(path);
 }
 
-void CommanBridge::shareDone() { isShareRunning = false; }
+void CommanBridge::shareDone() { globals().isShareRunning = false; }
 
 // ---- view scale (the host's banner band)
 
 void CommanBridge::setViewScaleRatio(float ratio) {
-    engine::Store& store = engine::Store::shared();
+    engine::Store& store = engine::store();
     store.setFloat(store_keys::kAdScaleRatio, ratio);
     store.flush();
     resetViewScale();
 }
 
 void CommanBridge::resetViewScale() {
-    engine::Stage& stage = engine::Stage::shared();
-    const float ratio = engine::Store::shared().getFloat(store_keys::kAdScaleRatio);
+    engine::Stage& stage = engine::stage();
+    const float ratio = engine::store().getFloat(store_keys::kAdScaleRatio);
     auto scaleOver1s = [ratio](engine::Scene* scene) { runBannerSqueeze(scene, ratio, 1.0f); };
     // A fade draws its two scenes, not itself: both of them follow the new ratio, so the scene that
     // comes in does not keep the old height once the fade is over.
-    if (engine::TransitionFade* fade = stage.activeFade()) {
+    if (engine::TransitionFade* fade = stage.scenes().activeFade()) {
         scaleOver1s(fade->outgoing());
         scaleOver1s(fade->incoming());
         return;
     }
-    scaleOver1s(stage.getRunningScene());
+    scaleOver1s(stage.scenes().getRunningScene());
 }

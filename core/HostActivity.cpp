@@ -4,44 +4,26 @@
 
 #include "core/CallLog.h"
 #include "core/CommanBridge.h"
+#include "core/GameContext.h"
 #include "engine/core/Stage.h"
 
-namespace {
+const HostLinks& Host::links() { return GameContext::current().links; }
 
-std::unique_ptr<HostActivity>& installed() {
-    static std::unique_ptr<HostActivity> host = std::make_unique<HostActivity>();
-    return host;
-}
+void Host::setLinks(HostLinks links) { GameContext::current().links = std::move(links); }
 
-HostLinks& configuredLinks() {
-    static HostLinks links;
-    return links;
-}
-
-}  // namespace
-
-const HostLinks& Host::links() { return configuredLinks(); }
-
-void Host::setLinks(HostLinks links) { configuredLinks() = std::move(links); }
-
-HostActivity& Host::activity() { return *installed(); }
+HostActivity& Host::activity() { return *GameContext::current().host; }
 
 void Host::install(std::unique_ptr<HostActivity> host) {
-    installed() = host ? std::move(host) : std::make_unique<HostActivity>();
-}
-
-void Host::reset() {
-    installed() = std::make_unique<HostActivity>();
-    configuredLinks() = HostLinks{};
+    GameContext::current().host = host ? std::move(host) : std::make_unique<HostActivity>();
 }
 
 bool Host::BannerLoad() {
-    CallLog::shared().record("host", "BannerLoad");
+    callLog().record("host", "BannerLoad");
     return activity().BannerLoad();
 }
 
 bool Host::showApplovinFullAd(bool& shown) {
-    CallLog::shared().record("host", "showApplovinFullAd");
+    callLog().record("host", "showApplovinFullAd");
     shown = false;
     bool found = activity().showApplovinFullAd(shown);
     if (!found) shown = false;
@@ -49,28 +31,28 @@ bool Host::showApplovinFullAd(bool& shown) {
 }
 
 bool Host::showExitPop() {
-    CallLog::shared().record("host", "showExitPop");
+    callLog().record("host", "showExitPop");
     return activity().showExitPop();
 }
 
 bool Host::showLoadingBar() {
-    CallLog::shared().record("host", "showLoadingBar");
+    callLog().record("host", "showLoadingBar");
     return activity().showLoadingBar();
 }
 
 bool Host::sharePhoto(const std::string& path) {
-    CallLog::shared().record("host", "sharePhoto", nlohmann::json::array({path}));
+    callLog().record("host", "sharePhoto", nlohmann::json::array({path}));
     return activity().sharePhoto(path);
 }
 
 void saveShareCallback() {
-    engine::Stage::shared().postToMainThread([] { CommanBridge::getInstance()->shareDone(); });
+    engine::stage().postToMainThread([] { CommanBridge::getInstance()->shareDone(); });
 }
 
 void resetviewscale() {
-    engine::Stage::shared().postToMainThread([] { CommanBridge::getInstance()->setViewScaleRatio(0.914f); });
+    engine::stage().postToMainThread([] { CommanBridge::getInstance()->setViewScaleRatio(0.914f); });
 }
 
 void resetviewscale1() {
-    engine::Stage::shared().postToMainThread([] { CommanBridge::getInstance()->setViewScaleRatio(1.0f); });
+    engine::stage().postToMainThread([] { CommanBridge::getInstance()->setViewScaleRatio(1.0f); });
 }

@@ -3,20 +3,11 @@
 #include "core/Plugins.h"
 
 #include "core/CallLog.h"
+#include "core/GameContext.h"
 
 namespace {
 
-struct PluginState {
-    std::unique_ptr<AdPluginImpl> ads = std::make_unique<AdPluginImpl>();
-    std::unique_ptr<RatingPluginImpl> rating = std::make_unique<RatingPluginImpl>();
-    std::unique_ptr<AnalyticsPluginImpl> analytics = std::make_unique<AnalyticsPluginImpl>();
-    RatingListener* listener = nullptr;
-};
-
-PluginState& state() {
-    static PluginState s;
-    return s;
-}
+PluginSet& state() { return GameContext::current().plugins; }
 
 nlohmann::json configArg(const char* config) {
     return config ? nlohmann::json(config) : nlohmann::json(nullptr);
@@ -25,7 +16,7 @@ nlohmann::json configArg(const char* config) {
 }  // namespace
 
 void AdPlugin::init() {
-    CallLog::shared().record("ads", "init");
+    callLog().record("ads", "init");
     state().ads->init();
 }
 
@@ -34,18 +25,18 @@ void AdPlugin::install(std::unique_ptr<AdPluginImpl> impl) {
 }
 
 void RatingPlugin::init(const char* config) {
-    CallLog::shared().record("rating", "init", nlohmann::json::array({configArg(config)}));
+    callLog().record("rating", "init", nlohmann::json::array({configArg(config)}));
     state().rating->init(config);
 }
 
 void RatingPlugin::setListener(RatingListener* listener) {
-    CallLog::shared().record("rating", "setListener");
+    callLog().record("rating", "setListener");
     state().listener = listener;
     state().rating->setListener(listener);
 }
 
 void RatingPlugin::show(bool force) {
-    CallLog::shared().record("rating", "show", nlohmann::json::array({force}));
+    callLog().record("rating", "show", nlohmann::json::array({force}));
     state().rating->show(force);
 }
 
@@ -57,48 +48,41 @@ void RatingPlugin::install(std::unique_ptr<RatingPluginImpl> impl) {
 }
 
 void AnalyticsPlugin::init(const char* config) {
-    CallLog::shared().record("analytics", "init", nlohmann::json::array({configArg(config)}));
+    callLog().record("analytics", "init", nlohmann::json::array({configArg(config)}));
     state().analytics->init(config);
 }
 
 void AnalyticsPlugin::enableAdvertisingTracking(bool on) {
-    CallLog::shared().record("analytics", "enableAdvertisingTracking", nlohmann::json::array({on}));
+    callLog().record("analytics", "enableAdvertisingTracking", nlohmann::json::array({on}));
     state().analytics->enableAdvertisingTracking(on);
 }
 
 void AnalyticsPlugin::startSession() {
-    CallLog::shared().record("analytics", "startSession");
+    callLog().record("analytics", "startSession");
     state().analytics->startSession();
 }
 
 void AnalyticsPlugin::stopSession() {
-    CallLog::shared().record("analytics", "stopSession");
+    callLog().record("analytics", "stopSession");
     state().analytics->stopSession();
 }
 
 void AnalyticsPlugin::logScreen(const std::string& name) {
-    CallLog::shared().record("analytics", "logScreen", nlohmann::json::array({name}));
+    callLog().record("analytics", "logScreen", nlohmann::json::array({name}));
     state().analytics->logScreen(name);
 }
 
 void AnalyticsPlugin::dispatchHits() {
-    CallLog::shared().record("analytics", "dispatchHits");
+    callLog().record("analytics", "dispatchHits");
     state().analytics->dispatchHits();
 }
 
 void AnalyticsPlugin::logEvent(const std::string& category, const std::string& action, const std::string& label,
                                int value) {
-    CallLog::shared().record("analytics", "logEvent", nlohmann::json::array({category, action, label, value}));
+    callLog().record("analytics", "logEvent", nlohmann::json::array({category, action, label, value}));
     state().analytics->logEvent(category, action, label, value);
 }
 
 void AnalyticsPlugin::install(std::unique_ptr<AnalyticsPluginImpl> impl) {
     state().analytics = impl ? std::move(impl) : std::make_unique<AnalyticsPluginImpl>();
-}
-
-void resetPlugins() {
-    state().ads = std::make_unique<AdPluginImpl>();
-    state().rating = std::make_unique<RatingPluginImpl>();
-    state().analytics = std::make_unique<AnalyticsPluginImpl>();
-    state().listener = nullptr;
 }

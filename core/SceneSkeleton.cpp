@@ -2,19 +2,21 @@
 // pulse, scene replacement and the banner squeeze of incoming scenes.
 #include "core/SceneSkeleton.h"
 
+#include "core/GameContext.h"
 #include "core/Globals.h"
+#include "engine/core/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
 #include "engine/widgets/ParticleSystem.h"
 
 float POSX() {
-    float w = screenSize.width, h = screenSize.height;
+    float w = globals().screenSize.width, h = globals().screenSize.height;
     return w < h ? w / 768.0f : w / 1024.0f;
 }
 
 float POSY() {
-    float w = screenSize.width, h = screenSize.height;
+    float w = globals().screenSize.width, h = globals().screenSize.height;
     return w < h ? h / 1024.0f : h / 768.0f;
 }
 
@@ -22,19 +24,11 @@ float designScale() { return (POSX() + POSY()) / 2.0f; }
 
 engine::Vec2 designPos(float x, float y) { return {POSX() * x, POSY() * y}; }
 
+void playEffectOnce(const std::string& file) { engine::audio().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
+
 namespace {
 
-// The move asked for last through scheduleMove: its owner and key. Empty once a move was asked for
-// at once. Only compared, never followed: the owner may be gone.
-struct AskedMove {
-    const engine::Node* owner = nullptr;
-    std::string key;
-};
-
-AskedMove& latestAskedMove() {
-    static AskedMove asked;
-    return asked;
-}
+AskedMove& latestAskedMove() { return GameContext::current().askedMove; }
 
 // Tags the action of the banner's squeeze on a scene.
 constexpr int kBannerSqueezeTag = 0x5a11;
@@ -45,9 +39,9 @@ void replaceScene(engine::Scene* next, float fadeSeconds) {
     if (!next) return;
     latestAskedMove() = {};
     if (fadeSeconds < 0)
-        engine::Stage::shared().replaceScene(next);
+        engine::stage().scenes().replaceScene(next);
     else
-        engine::Stage::shared().replaceScene(next, fadeSeconds);
+        engine::stage().scenes().replaceScene(next, fadeSeconds);
 }
 
 void scheduleMove(engine::Node* owner, const std::string& key, float delay, std::function<void()> move) {
@@ -59,7 +53,7 @@ void scheduleMove(engine::Node* owner, const std::string& key, float delay, std:
             if (latest.owner != owner || latest.key != key) return;
             // The scene this control belongs to is being left already (a move made without asking).
             engine::Scene* mine = owner->getScene();
-            if (mine && engine::Stage::shared().getTargetScene() != mine) return;
+            if (mine && engine::stage().scenes().getTargetScene() != mine) return;
             if (move) move();
         },
         delay, key);
@@ -74,14 +68,14 @@ engine::Action* pressPulse() {
 engine::Vec2 touchPoint(engine::Layer* layer, const std::vector<engine::Touch*>& touches, bool first) {
     if (touches.empty() || !layer) return {};
     engine::Touch* t = first ? touches.front() : touches.back();
-    engine::Vec2 gl = engine::Stage::shared().convertToGL(t->getLocationInView());
+    engine::Vec2 gl = engine::stage().convertToGL(t->getLocationInView());
     return layer->convertToNodeSpace(gl);
 }
 
 engine::EventListenerKeyboard* addBackKeyListener(engine::Layer* layer) {
     auto* listener = engine::EventListenerKeyboard::create();
     listener->onKeyReleased = [layer](engine::KeyCode key, engine::Event* event) { layer->onKeyReleased(key, event); };
-    engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(listener, layer);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(listener, layer);
     return listener;
 }
 
@@ -96,7 +90,7 @@ engine::EventListenerTouchAllAtOnce* addTouchListener(engine::Layer* layer) {
     listener->onTouchesEnded = [layer](const std::vector<engine::Touch*>& t, engine::Event* e) {
         layer->onTouchesEnded(t, e);
     };
-    engine::Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(listener, layer);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(listener, layer);
     return listener;
 }
 
@@ -107,11 +101,11 @@ void traceTouchEndedScreen(engine::Vec2 p) { ENGINE_TRACE("Vec2(POSX*%3.0f,POSY*
 void traceTouchEndedPlayArea(engine::Vec2 p) { ENGINE_TRACE("Vec2(%3.0f*POSX, %3.0f*POSY)", p.x, p.y); }
 
 void installBannerSqueeze() {
-    engine::Stage::shared().setReplaceHook([](engine::Scene* incoming) {
+    engine::stage().scenes().setReplaceHook([](engine::Scene* incoming) {
         if (!incoming) return;
         // A missing or broken value (0 or below) would flatten the scene out of sight: only a real
         // banner ratio squeezes.
-        float ratio = engine::Store::shared().getFloat(store_keys::kAdScaleRatio);
+        float ratio = engine::store().getFloat(store_keys::kAdScaleRatio);
         if (!(ratio > 0.0f && ratio < 1.0f)) return;
         auto squeeze = [ratio](engine::Scene* scene) {
             if (scene && !scene->getActionByTag(kBannerSqueezeTag)) scene->setScaleY(ratio);

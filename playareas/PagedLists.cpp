@@ -4,7 +4,7 @@
 //   build       side bar and its slide-in, pages and arrows, buttons and lists, the first choice
 //   geometry    list i from its entries' image sizes and the side bar's size
 //   touches     page arrows, the current list's rectangle, buttons, choosing
-#include "playareas/PagedLists.h"
+#include "PagedLists.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
 #include "engine/widgets/ScrollView.h"
-#include "playareas/PlayAreaFrame.h"
+#include "PlayAreaFrame.h"
 
 using namespace engine;
 
@@ -140,12 +140,29 @@ Vec2 PagedLists::topOffset(int i) const {
     return {0, -(h - 550)};
 }
 
+std::vector<Sprite*> PagedLists::shownEntries(std::size_t max) const {
+    std::vector<Sprite*> out;
+    const ScrollView* list = lists[current];
+    if (!list || !side_bar || side_bar->getNumberOfRunningActions() != 0 || list->getNumberOfRunningActions() != 0 ||
+        list->getScale() == 0 || list->isDragging() || list->isMoving())
+        return out;
+    const Rect view(0, 0, list->getViewSize().width, list->getViewSize().height);
+    const Vec2 offset = list->getContentOffset();
+    const std::vector<Sprite*>& row = entries[static_cast<std::size_t>(current)];
+    for (auto it = row.rbegin(); it != row.rend() && out.size() < max; ++it) {
+        Rect box = (*it)->getBoundingBox();
+        box.origin = box.origin + offset;
+        if (view.containsPoint(box.origin) && view.containsPoint({box.maxX(), box.maxY()})) out.push_back(*it);
+    }
+    return out;
+}
+
 // ---- touches
 
 bool PagedLists::pageAt(Vec2 p) {
     const bool still = page_strip->getNumberOfRunningActions() == 0;
     if (page_next->getBoundingBox().containsPoint(p) && still && page_next->getOpacity() == 255) {
-        AudioEngine::shared().playEffect(kTapSound, false, 1.0f, 0.0f, 1.0f);
+        playEffectOnce(kTapSound);
         page_no += 1;
         page_prev->setOpacity(255);
         page_next->runAction(scalePulse(0.9, 0.2f));
@@ -155,7 +172,7 @@ bool PagedLists::pageAt(Vec2 p) {
         return true;
     }
     if (page_prev->getBoundingBox().containsPoint(p) && still && page_prev->getOpacity() == 255) {
-        AudioEngine::shared().playEffect(kTapSound, false, 1.0f, 0.0f, 1.0f);
+        playEffectOnce(kTapSound);
         page_no -= 1;
         page_next->setOpacity(255);
         page_prev->runAction(scalePulse(0.9, 0.2f));

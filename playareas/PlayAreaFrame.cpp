@@ -6,17 +6,18 @@
 //   next        reveal-and-pulse, tap rule, next step after 1 s
 //   back key    level selection, fade of 0.7 s
 //   call steps  changeImage / changeZOrder / changeTag with values bound at creation
-#include "playareas/PlayAreaFrame.h"
+#include "PlayAreaFrame.h"
 
 #include <cstdio>
 
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Scene.h"
 #include "engine/widgets/ParticleSystem.h"
-#include "screens/Level_Screen.h"
-#include "screens/SettingPanel.h"
+#include "IdleHint.h"
+#include "SettingPanel.h"
 
 using namespace engine;
 
@@ -56,7 +57,7 @@ bool PlayAreaFrame::initFrame(const PlayAreaStyle& style) {
         for (int i = 0; i < 21; ++i) nail_colors[i] = kNailColors[i];
     }
 
-    finger = addImage(numberedFile("PL_finger_%d.png", selected_finger), 352, 129, {0.5f, 0.0f}, 0, "finger");
+    finger = addImage(numberedFile("PL_finger_%d.png", globals().selected_finger), 352, 129, {0.5f, 0.0f}, 0, "finger");
     return true;
 }
 
@@ -77,10 +78,10 @@ void PlayAreaFrame::addBottomPanel() {
 
 Sprite* PlayAreaFrame::addPaintedNail() {
     // A colour outside the table (none is ever written) is drawn untinted.
-    const int color = selected_color >= 0 && selected_color <= 20 ? selected_color : 0;
+    const int color = globals().selected_color >= 0 && globals().selected_color <= 20 ? globals().selected_color : 0;
     nail = addImage("PL2_Nail.png", 347, 406, {0.5f, 0.0f}, 0, "nail");
     nail->setColor(nail_colors[color]);
-    return addImage(numberedFile("PL2_Texture_%d.png", selected_texture), 347, 406, {0.5f, 0.0f}, 0, "nail_texture");
+    return addImage(numberedFile("PL2_Texture_%d.png", globals().selected_texture), 347, 406, {0.5f, 0.0f}, 0, "nail_texture");
 }
 
 void PlayAreaFrame::addSparkle() {
@@ -88,15 +89,15 @@ void PlayAreaFrame::addSparkle() {
 }
 
 void PlayAreaFrame::addSettingPanel() {
+    // Above the step's own nodes (its tools, lists and buttons, and the layer itself), so that a
+    // touch reaches the hint before the step's rules; under the effects (z 99) and the panels.
+    idle_hint = IdleHint::create([this] { showHint(); });
+    addChild(idle_hint, 98);
     setting_panel = SettingPanel::create();
     if (!setting_panel) return;
     setting_panel->setName("setting_panel");
     setting_panel->setPosition(designPos(-320, 450));
     addChild(setting_panel, 100);
-}
-
-void PlayAreaFrame::playOnce(const std::string& file) {
-    AudioEngine::shared().playEffect(file, false, 1.0f, 0.0f, 1.0f);
 }
 
 // ---- touches
@@ -129,7 +130,7 @@ void PlayAreaFrame::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
 void PlayAreaFrame::onKeyReleased(KeyCode key, Event*) {
     if (!style_.ownBackKey || !isBackKey(key)) return;
     if (keypad_listener) keypad_listener->setEnabled(false);
-    replaceScene(Level_Screen::createScene(), 0.7f);
+    goOn(style_.scene, Move::backKey);
 }
 
 void PlayAreaFrame::enableKeypad() {
@@ -169,7 +170,7 @@ bool PlayAreaFrame::tapNextButton(Vec2 p) {
     if (!next_button->getBoundingBox().containsPoint(p) || next_button->getNumberOfRunningActions() != 1) return false;
     const float s = designScale();
     next_button->stopAllActions();
-    playOnce(kTapSound);
+    playEffectOnce(kTapSound);
     next_button->runAction(Sequence::create({ScaleTo::create(0.3f, times(1.1, s)), ScaleTo::create(0.3f, s)}));
     lockForGood();
     scheduleMove(this, "home_Effect", 1.0f, [this] { home_Effect(); });

@@ -9,7 +9,8 @@
 //                                                // (nail colours,) finger
 //       ... the step's nail and own nodes, addBottomPanel() where it belongs ...
 //       addSparkle();                            // steps that have one
-//       addSettingPanel();                       // last: drawn above everything else
+//       addSettingPanel();                       // last: the idle hint, then the settings panel,
+//                                                // drawn above everything else
 //       return true;
 //   }
 //
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SceneFlow.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Events.h"
 #include "engine/core/Geometry.h"
@@ -33,10 +35,13 @@
 namespace engine {
 class ParticleSystem;
 }
+class IdleHint;
 class SettingPanel;
 
 // How a step departs from the common frame.
 struct PlayAreaStyle {
+    // The step itself: the scene the back key and the Next button leave.
+    SceneId scene = SceneId::PlayArea_1;
     // Steps 1 to 3: an own back-key handler (level selection), its listener in keypad_listener and
     // the "enableKeypad" timer. Step 4 has none: its back key reaches only the settings panel.
     bool ownBackKey = true;
@@ -112,6 +117,8 @@ public:
     engine::Sprite* nail = nullptr;
     engine::Sprite* bottom_panel = nullptr;
     engine::ParticleSystem* sparkle = nullptr;
+    // Shows what comes next after a while without a touch (showHint); any touch ends it.
+    IdleHint* idle_hint = nullptr;
     // The nail colour table (steps 2 to 4 fill it during the build).
     engine::Color3B nail_colors[21] = {};
 
@@ -127,14 +134,16 @@ protected:
     engine::Sprite* addPaintedNail();
     // "New_Event_Complete.plist" at (384, 512), z-order 99, stopped.
     void addSparkle();
-    // A new settings panel at (-320, 450), z-order 100.
+    // The idle hint (z-order 98: its listener is asked before the step's), then a new settings
+    // panel at (-320, 450), z-order 100.
     void addSettingPanel();
+    // The step's hint, 5 s after the last touch (IdleHint.h): what the child could do next, or
+    // nothing once the step is done.
+    virtual void showHint() {}
     // A sprite of `file` at design point (x, y), anchor `anchor`, scale s, added at z-order `z`,
     // with `name` as its debug name.
     engine::Sprite* addImage(const std::string& file, float x, float y, engine::Vec2 anchor, int z,
                              const std::string& name);
-    // Plays an effect once (pitch 1, pan 0, gain 1).
-    static void playOnce(const std::string& file);
 
     // The step's reactions to the touch point in the layer's space.
     virtual void touchBeganAt(engine::Vec2 p) {}

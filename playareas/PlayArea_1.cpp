@@ -1,34 +1,40 @@
 // PlayArea_1.cpp - trimming and cleaning.
 //
 //   build        frame, nail (stage 5), cut points, glow, tray, tools, spray, sparkle, clippings
-//   touch began  Next, else pick up the first free tool under the finger (order 1, 2, 3)
-//   touch moved  the held tool follows; clip / spray / rub while it is over its target
+//   touch began  Next, else pick up the first free tool under the finger (order 1, 2, 3), else a
+//                tool whose turn has not come shakes ("not yet") and the next one wiggles
+//   hint         the next tool wiggles
+//   touch moved  the held tool follows; clip (with a snip) / spray / rub while it is over its target
 //   touch ended  a held tool goes home unfinished, progress kept
 //   finished     sparkle, loop off, home flight that unlocks the next tool, touch lock
-#include "playareas/PlayArea_1.h"
+#include "PlayArea_1.h"
 
 #include <string>
 #include <vector>
 
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
 #include "engine/widgets/ParticleSystem.h"
-#include "playareas/PlayArea_2.h"
+#include "IdleHint.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr PlayAreaStyle kStyle{};   // own back key, last touch, Next at z-order 0
+constexpr PlayAreaStyle kStyle{.scene = SceneId::PlayArea_1};   // own back key, last touch, Next at z-order 0
 
 constexpr const char* kTapSound = "tap button.mp3";
 constexpr const char* kSparkleSound = "particle_sparkle.mp3";
 constexpr const char* kSpraySound = "spray.mp3";
 constexpr const char* kRubSound = "soap rub.mp3";
+constexpr const char* kSnipSound = "snip.mp3";
+constexpr const char* kNotYetSound = "not_yet.mp3";
 
 constexpr int kFreeTag = 1;       // a tool with this tag can be picked up
 constexpr int kDoneTag = 0;       // a finished tool
+constexpr int kWaitingTag = kTagInvalid;   // a tool whose turn has not come (the tag it is made with)
 constexpr int kHeldZ = 10;        // a held tool is drawn above the hand, the nail and the tray
 constexpr int kGlowStep = 5;      // 0..255 in 51 steps
 constexpr float kHomeFlight = 0.5f;
@@ -96,7 +102,7 @@ bool PlayArea_1::init() {
     return true;
 }
 
-void PlayArea_1::home_Effect() { replaceScene(PlayArea_2::createScene(), 1.0f); }
+void PlayArea_1::home_Effect() { goOn(SceneId::PlayArea_1, Move::home_Effect); }
 
 // ---- touch began: the Next button, else pick up a tool
 
@@ -111,22 +117,46 @@ void PlayArea_1::touchBeganAt(Vec2 p) {
             return;
         }
     }
+    // Nothing happens to a tool whose turn has not come; the child hears and sees why.
+    for (int k = 1; k <= 3; ++k) {
+        Sprite* tool = tools[k];
+        if (tool->getBoundingBox().containsPoint(p) && tool->getNumberOfRunningActions() == 0 &&
+            tool->getTag() == kWaitingTag) {
+            playEffectOnce(kNotYetSound);
+            if (idle_hint) {
+                idle_hint->shake(tool);
+                if (const int next = nextTool()) idle_hint->wiggle(tools[next], 0.35f);
+            }
+            return;
+        }
+    }
+}
+
+int PlayArea_1::nextTool() const {
+    if (dragged_item) return 0;
+    for (int k = 1; k <= 3; ++k)
+        if (tools[k]->getTag() == kFreeTag && tools[k]->getNumberOfRunningActions() == 0) return k;
+    return 0;
+}
+
+void PlayArea_1::showHint() {
+    if (const int k = nextTool(); k && idle_hint) idle_hint->wiggle(tools[k]);
 }
 
 void PlayArea_1::pickUp(int k) {
     Sprite* tool = tools[k];
-    playOnce(kTapSound);
+    playEffectOnce(kTapSound);
     dragged_item = tool;
     dragged_tool_no = k;
     dragged_item_z = tool->getLocalZOrder();
     dragged_item_home = tool->getPosition();
     tool->setLocalZOrder(kHeldZ);
     if (k == 2) {
-        loop_sound = AudioEngine::shared().playEffect(kSpraySound, true, 1.0f, 0.0f, 1.0f);
+        loop_sound = engine::audio().playEffect(kSpraySound, true, 1.0f, 0.0f, 1.0f);
         spray->setPosition(dragged_item_home + spray_offset);
         spray->resetSystem();
     } else if (k == 3) {
-        loop_sound = AudioEngine::shared().playEffect(kRubSound, true, 1.0f, 0.0f, 1.0f);
+        loop_sound = engine::audio().playEffect(kRubSound, true, 1.0f, 0.0f, 1.0f);
     }
 }
 
@@ -170,6 +200,7 @@ void PlayArea_1::cutNail(Sprite* tool) {
     nail->setTag(stage - 1);
     nail->setTexture(numberedFile("PL1_Nail_%d.png", stage - 1));
     clippings->resetSystem();
+    playEffectOnce(kSnipSound);
     Animate* snip = snipAnimation();
     if (nailStage() == 1) {
         toolFinished(snip);
@@ -182,10 +213,10 @@ void PlayArea_1::toolFinished(Action* before) {
     const int k = dragged_tool_no;
     Sprite* tool = tools[k];
 
-    playOnce(kSparkleSound);
+    playEffectOnce(kSparkleSound);
     sparkle->setPosition(designPos(344, 631));
     sparkle->resetSystem();
-    if (k == 2 || k == 3) AudioEngine::shared().stopEffect(loop_sound);
+    if (k == 2 || k == 3) engine::audio().stopEffect(loop_sound);
 
     std::vector<Action*> steps;
     if (before) steps.push_back(before);
@@ -210,5 +241,5 @@ void PlayArea_1::touchEndedAt(Vec2 p) {
     dragged_item = nullptr;
     dragged_tool_no = 0;
     Set_TouchOff(0.5f);
-    AudioEngine::shared().stopEffect(loop_sound);
+    engine::audio().stopEffect(loop_sound);
 }

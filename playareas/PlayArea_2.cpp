@@ -3,25 +3,30 @@
 //   build        frame, the four bars and the highlight, tray, side bar, pages, buttons and lists
 //   touch began  Next, else the page arrows
 //   touch ended  a colour tap on the shown list (short, inside it, no wipe running), else a texture
-//   colour       sound, Next reveal at the first colour, swatch press, sparkle, the 2 s wipe
+//   colour       sound, Next reveal at the first colour, swatch press, sparkle, the 2 s wipe and its
+//                brush sound
 //   wipe end     changeImage: the old bars take the new look
-#include "playareas/PlayArea_2.h"
+//   hint         until the first colour, the first swatches shown pulse
+#include "PlayArea_2.h"
 
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Log.h"
 #include "engine/widgets/ParticleSystem.h"
 #include "engine/widgets/ProgressTimer.h"
 #include "engine/widgets/ScrollView.h"
-#include "playareas/PlayArea_3.h"
+#include "IdleHint.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr PlayAreaStyle kStyle{.nailColors = true};
+constexpr PlayAreaStyle kStyle{.scene = SceneId::PlayArea_2, .nailColors = true};
 constexpr const char* kTapSound = "tap button.mp3";
+// The brush going over the nail: it lasts as long as the wipe.
+constexpr const char* kFillSound = "brush_fill.mp3";
 constexpr const char* kNail = "PL2_Nail.png";
 // A touch that travelled this far or more is a scroll of the list, never a colour tap.
 constexpr float kTapTravel = 10;
@@ -66,8 +71,8 @@ bool PlayArea_2::init() {
     paged.addButtonsAndLists(kLists);
     swatch_count = 20;
     paged.start();
-    selected_texture = 1;
-    selected_color = 0;
+    globals().selected_texture = 1;
+    globals().selected_color = 0;
 
     addSparkle();
     addSettingPanel();
@@ -86,7 +91,7 @@ ProgressTimer* PlayArea_2::addBar(const std::string& file, Vec2 midpoint, float 
     return bar;
 }
 
-void PlayArea_2::home_Effect() { replaceScene(PlayArea_3::createScene(), 1.0f); }
+void PlayArea_2::home_Effect() { goOn(SceneId::PlayArea_2, Move::home_Effect); }
 
 bool PlayArea_2::wipeRunning() const { return old_texture_bar->getNumberOfRunningActions() != 0; }
 
@@ -96,6 +101,15 @@ void PlayArea_2::touchBeganAt(Vec2 p) {
     touch_start = p;
     if (tapNextButton(p)) return;
     paged.pageAt(p);
+}
+
+void PlayArea_2::showHint() {
+    if (globals().selected_color != 0 || wipeRunning() || !idle_hint) return;
+    float delay = 0;
+    for (Sprite* swatch : paged.shownEntries(3)) {
+        idle_hint->pulse(swatch, delay);
+        delay += 0.15f;
+    }
 }
 
 void PlayArea_2::touchEndedAt(Vec2 p) {
@@ -119,23 +133,23 @@ void PlayArea_2::tapColorList(Vec2 p) {
 
 void PlayArea_2::applyColor(int j) {
     const int c = j + 1;
-    playOnce(kTapSound);
+    playEffectOnce(kTapSound);
     ENGINE_TRACE("Touch=%d", j);
 
-    if (selected_color == 0) revealNextButton(2.0f);
+    if (globals().selected_color == 0) revealNextButton(2.0f);
 
     Sprite* swatch = swatches[static_cast<std::size_t>(curr_texture)][static_cast<std::size_t>(j)];
     swatch->runAction(Sequence::create({ScaleTo::create(0.2f, times(0.9, POSX()), times(0.9, POSY())),
                                         ScaleTo::create(0.2f, POSX(), POSY())}));
 
-    playOnce("particle_sparkle.mp3");
+    playEffectOnce("particle_sparkle.mp3");
     sparkle->setPosition(designPos(344, 631));
     sparkle->resetSystem();
 
     // The texture goes on the nail with the colour, so what later steps show is what the nail shows.
-    selected_texture = curr_texture + 1;
-    const std::string textureFile = numberedFile("PL2_Texture_%d.png", selected_texture);
-    selected_color = c;
+    globals().selected_texture = curr_texture + 1;
+    const std::string textureFile = numberedFile("PL2_Texture_%d.png", globals().selected_texture);
+    globals().selected_color = c;
     new_color_bar->setColor(nail_colors[c]);
     new_texture_bar->setSprite(Sprite::create(textureFile));
 
@@ -148,6 +162,7 @@ void PlayArea_2::applyColor(int j) {
     old_color_bar->runAction(ProgressFromTo::create(kWipeSeconds, 100, 0));
     old_texture_bar->runAction(
         Sequence::create({ProgressFromTo::create(kWipeSeconds, 100, 0), callChangeImage(nullptr, textureFile)}));
+    playEffectOnce(kFillSound);
 
     ENGINE_TRACE("P3_char_item_%d_%d.png", curr_texture + 1, c);
 }
@@ -163,7 +178,7 @@ void PlayArea_2::changeImage(Sprite* /*node*/, const std::string& textureFile) {
 void PlayArea_2::chooseTexture(Vec2 p) {
     const int i = paged.buttonAt(p);
     if (i < 0) return;
-    playOnce(kTapSound);
+    playEffectOnce(kTapSound);
     // The nail keeps its look: selected_texture follows with the next colour.
     paged.choose(i);
 }

@@ -19,8 +19,8 @@
 #include "engine/core/Geometry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
-#include "playareas/PagedLists.h"
-#include "playareas/PlayAreaFrame.h"
+#include "PagedLists.h"
+#include "PlayAreaFrame.h"
 
 namespace engine {
 class ProgressTimer;
@@ -78,6 +78,8 @@ public:
 protected:
     void touchBeganAt(engine::Vec2 p) override;
     void touchEndedAt(engine::Vec2 p) override;
+    // Until the first colour of the visit, the first swatches the list shows pulse.
+    void showHint() override;
 
 private:
     engine::ProgressTimer* addBar(const std::string& file, engine::Vec2 midpoint, float percent, const char* name);

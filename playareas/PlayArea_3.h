@@ -2,13 +2,15 @@
 // hanging from the top edge. A press on the dryer's button switches it on, the button turns like a
 // timer knob to 90 degrees in 1 s and back in 5 s, and the dryer switches off. The first press
 // starts the Next button's reveal (it shows 6 s later); Next leads to the decoration step and asks
-// the host for an interstitial on the way.
+// the host for an interstitial on the way. The dryer hums while it runs.
 #pragma once
+
+#include <cstdint>
 
 #include "engine/core/Geometry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
-#include "playareas/PlayAreaFrame.h"
+#include "PlayAreaFrame.h"
 
 class PlayArea_3 : public PlayAreaFrame {
 public:
@@ -18,6 +20,8 @@ public:
 
     // The decoration step through a fade of 1 s, then an interstitial request.
     void home_Effect() override;
+    // The hum ends when the scene leaves the stage, whatever the dryer is doing.
+    void onExit() override;
 
     // ---- members (nodes belong to the node tree; these pointers do not own them)
     // nail (frame member): "PL2_Nail.png" tinted with nail_colors[selected_color].
@@ -27,7 +31,16 @@ public:
     engine::Sprite* dryer = nullptr;
     // "PL3_button.png": turns while the dryer runs.
     engine::Sprite* dryer_button = nullptr;
+    // "PL3_towel.png" on the tray.
+    engine::Sprite* towel = nullptr;
+    // The looping hum of a running dryer; 0 when it is off.
+    uint32_t hum_sound = 0;
 
 protected:
     void touchBeganAt(engine::Vec2 p) override;
+    // Until the first press, the dryer's button pulses.
+    void showHint() override;
+
+private:
+    void stopHum();
 };

@@ -16,8 +16,9 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
-#include "playareas/PlayArea_4.h"
-#include "playareas/Stickers.h"
+#include "PickedGlow.h"
+#include "PlayArea_4.h"
+#include "Stickers.h"
 
 using namespace engine;
 
@@ -82,7 +83,7 @@ void PlayArea_4::addStiker(int n) {
     sticker->setScale(designScale());
     addChild(sticker, kStickerZ, sticker_count);
     sticker_nodes_.push_back(sticker);
-    Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(sticker_listener->clone(), sticker);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(sticker_listener->clone(), sticker);
 }
 
 // x first, then y, from the one shared generator over x 200..568 and y 400..800 (a replay with the
@@ -90,14 +91,22 @@ void PlayArea_4::addStiker(int n) {
 // nail, so a new sticker lands on the nail, not beside the finger, and a seeded run makes the same
 // draws as ever.
 Vec2 PlayArea_4::newStickerSpot() const {
-    const int x = Random::shared().intInRange(200, 568);
-    const int y = Random::shared().intInRange(400, 800);
+    const int x = engine::rng().intInRange(200, 568);
+    const int y = engine::rng().intInRange(400, 800);
     const Vec2 lo = designPos(200, 400), hi = designPos(568, 800);
     const Rect box = nail ? nail->getBoundingBox() : Rect();
     const float x0 = std::max(lo.x, box.minX()), x1 = std::min(hi.x, box.maxX());
     const float y0 = std::max(lo.y, box.minY()), y1 = std::min(hi.y, box.maxY());
     if (!(x0 < x1 && y0 < y1)) return designPos(static_cast<float>(x), static_cast<float>(y));   // no nail drawn
     return {x0 + static_cast<float>(x - 200) * (x1 - x0) / 368, y0 + static_cast<float>(y - 400) * (y1 - y0) / 400};
+}
+
+void PlayArea_4::showPickedGlow() {
+    if (!picked_glow) return;
+    Sprite* picked = finished_ ? nullptr : pickedSticker();
+    // Drawn just behind the picked sticker, which is in front of the others.
+    if (picked) reorderChild(picked_glow, kStickerZ);
+    picked_glow->follow(picked);
 }
 
 Sprite* PlayArea_4::pickedSticker() const {
@@ -121,7 +130,7 @@ void PlayArea_4::addStikerTouchListener() {
 // The sticker drawn in front under the point, or nullptr. One touch asks every sticker in turn, so
 // the answer is kept for the touch it was found for.
 Sprite* PlayArea_4::topmostStickerAt(const Touch* touch) {
-    const uint64_t frame = Stage::shared().frame();
+    const uint64_t frame = engine::stage().frame();
     const Vec2 p = touch->getLocation();
     if (topmost_.frame == frame && topmost_.touch == touch->getId() && topmost_.point == p) return topmost_.sticker;
     Sprite* found = nullptr;
@@ -145,7 +154,8 @@ bool PlayArea_4::stickerBegan(Node* node, Touch* touch) {
 
     playSound(kTapSound);
     selected_sticker = sticker->getTag();
-    reorderChild(sticker, kStickerZ);   // in front of the other stickers
+    showPickedGlow();
+    reorderChild(sticker, kStickerZ);   // in front of the other stickers (and of its glow)
     sticker_preview->setTexture(sticker->getFile());
 
     if (sticker_panel->getPositionX() < POSX() * 90) {
@@ -186,6 +196,10 @@ Vec2 PlayArea_4::dragTarget(Vec2 p) {
 
 void PlayArea_4::addStikerModificationPanel() {
     const float s = designScale();
+    // Among the stickers, before any of them; it shows only round a picked one.
+    picked_glow = PickedGlow::create();
+    addChild(picked_glow, kStickerZ);
+
     sticker_panel = Sprite::create("Sticker_Buttonpanel.png");
     sticker_panel->setName("sticker_panel");
     sticker_panel->setPosition(designPos(-150, 512));
@@ -227,7 +241,7 @@ void PlayArea_4::addStikerModificationPanel() {
     // A touch the system cancels (a call, a gesture) lets go of the button like a lifted finger,
     // so a sticker never goes on turning or growing by itself.
     panel_listener->cancelled = [this](Node* n, Touch* t) { panelButtonEnded(n, t); };
-    EventDispatcher& d = Stage::shared().dispatcher();
+    EventDispatcher& d = engine::stage().dispatcher();
     d.addEventListenerWithSceneGraphPriority(panel_listener, sticker_buttons[0]);
     for (int k = 1; k < 5; ++k) d.addEventListenerWithSceneGraphPriority(panel_listener->clone(), sticker_buttons[k]);
 }
@@ -258,6 +272,7 @@ bool PlayArea_4::panelButtonBegan(Node* button, Touch* touch) {
             }
             sticker_count -= 1;
             selected_sticker = 0;
+            showPickedGlow();
             sticker_panel->runAction(MoveTo::create(0.1f, designPos(-150, 512)));
             break;
         }

@@ -1,20 +1,22 @@
 // Level_Screen.cpp - level selection.
 //
-//   build      listeners, the interstitial request, the thumbnails' slide-in, home, sparkle
+//   build      listeners, the interstitial request, the thumbnails' slide-in (each with its hand's
+//              latest finished nail), home, sparkle
 //   touches    home first, else every thumbnail under the point
 //   back key   the title screen
-#include "screens/Level_Screen.h"
+#include "Level_Screen.h"
 
 #include <string>
 
 #include "core/CommanBridge.h"
 #include "core/Globals.h"
+#include "core/NailGallery.h"
+#include "core/NailPortrait.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
 #include "engine/widgets/ParticleSystem.h"
-#include "playareas/PlayArea_1.h"
-#include "screens/Main_Screen.h"
 
 using namespace engine;
 
@@ -23,7 +25,26 @@ namespace {
 constexpr const char* kTapSound = "tap button.mp3";
 constexpr const char* kSparkleSound = "particle_sparkle.mp3";
 
-void playEffect(const char* file) { AudioEngine::shared().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
+// The frame of a finished nail on a card, in the card's own units (300 x 380, origin bottom left):
+// in its upper right corner, beside the finger. The nail is drawn at a little under a quarter of its
+// size.
+constexpr const char* kFrameImage = "LevelScreen_frame.png";
+constexpr engine::Vec2 kFramePlace{242, 286};
+constexpr float kCardNailScale = 0.23f;
+
+// The frame, with the nail drawn again from its design in it, as a child of the card.
+Sprite* addCardNail(Sprite* card, const NailDesign& design, int n) {
+    Sprite* frame = Sprite::create(kFrameImage);
+    frame->setName("card_nails[" + std::to_string(n) + "]");
+    frame->setPosition(kFramePlace);
+    card->addChild(frame, 1);
+    engine::Node* nail = makeNailPortrait(design);
+    const Size f = frame->getContentSize();
+    nail->setPosition(f.width / 2, f.height / 2);
+    nail->setScale(kCardNailScale);
+    frame->addChild(nail);
+    return frame;
+}
 
 }  // namespace
 
@@ -34,7 +55,7 @@ engine::Scene* Level_Screen::createScene() { return createSceneWith<Level_Screen
 bool Level_Screen::init() {
     if (!Layer::init()) return false;
 
-    AudioEngine::shared().stopAllEffects();
+    engine::audio().stopAllEffects();
     addTouchListener(this);
     scheduleOnce([this] { enableKeypad(); }, 1.0f, "enableKeypad");
     // One interstitial request at every arrival, however the player came here.
@@ -62,6 +83,7 @@ bool Level_Screen::init() {
         t->runAction(Sequence::create({MoveBy::create(0, {away, 0}), MoveBy::create(1.0f, {-away, 0})}));
         t->setOpacity(255);
         thumbnails[n] = t;
+        if (const NailDesign* finished = nailGallery().latest(n)) card_nails[n] = addCardNail(t, *finished, n);
     }
 
     home_button = Sprite::create("Home.png");
@@ -77,14 +99,14 @@ bool Level_Screen::init() {
 
 void Level_Screen::enableKeypad() { setKeyboardEnabled(true); }
 
-void Level_Screen::home_Effect() { replaceScene(Main_Screen::createScene(), 1.0f); }
+void Level_Screen::home_Effect() { goOn(SceneId::Level_Screen, Move::home_Effect); }
 
-void Level_Screen::title_Sound() { replaceScene(PlayArea_1::createScene(), 1.0f); }
+void Level_Screen::title_Sound() { goOn(SceneId::Level_Screen, Move::title_Sound); }
 
 void Level_Screen::onKeyReleased(KeyCode key, Event*) {
     if (!isBackKey(key)) return;
     if (keypad_listener) keypad_listener->setEnabled(false);
-    replaceScene(Main_Screen::createScene(), 0.7f);
+    goOn(SceneId::Level_Screen, Move::backKey);
 }
 
 void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
@@ -94,7 +116,7 @@ void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
     if (home_button->getBoundingBox().containsPoint(p) && home_button->getNumberOfRunningActions() == 0 &&
         home_button->getOpacity() == 255) {
         touch_locked = true;
-        playEffect(kTapSound);
+        playEffectOnce(kTapSound);
         scheduleMove(this, "home_Effect", 0.8f, [this] { home_Effect(); });
         home_button->runAction(pressPulse());
         return;
@@ -106,13 +128,13 @@ void Level_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
         if (!t->getBoundingBox().containsPoint(p) || t->getOpacity() != 255) continue;
         touch_locked = true;
         t->runAction(pressPulse());
-        selected_finger = n;
-        playEffect(kSparkleSound);
+        globals().selected_finger = n;
+        playEffectOnce(kSparkleSound);
         if (sparkle) {
             sparkle->setPosition(t->getPosition());
             sparkle->resetSystem();
         }
-        playEffect(kTapSound);
+        playEffectOnce(kTapSound);
         scheduleMove(this, "GoLevel", 0.8f, [this] { title_Sound(); });
     }
 }

@@ -4,18 +4,18 @@
 //   first_effect   the entrance (2 s after the build) and the title's hop
 //   touches        the music switch, play, more apps, the title, in that order
 //   back key       the exit dialog
-#include "screens/Main_Screen.h"
+#include "Main_Screen.h"
 
 #include "core/CommanBridge.h"
 #include "core/GameApplication.h"
 #include "core/Globals.h"
+#include "core/SceneFlow.h"
 #include "core/HostActivity.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Platform.h"
 #include "engine/widgets/ParticleSystem.h"
-#include "screens/Level_Screen.h"
 
 using namespace engine;
 
@@ -37,8 +37,6 @@ Sprite* addScreenSprite(Layer* layer, const char* file, const char* name, float 
     return s;
 }
 
-void playEffect(const char* file) { AudioEngine::shared().playEffect(file, false, 1.0f, 0.0f, 1.0f); }
-
 }  // namespace
 
 Main_Screen* Main_Screen::create() { return createLayer<Main_Screen>(); }
@@ -48,9 +46,9 @@ engine::Scene* Main_Screen::createScene() { return createSceneWith<Main_Screen>(
 bool Main_Screen::init() {
     if (!Layer::init()) return false;
 
-    AudioEngine::shared().stopAllEffects();
+    engine::audio().stopAllEffects();
     // Asked to play again at every visit; the music switch only sets its volume.
-    AudioEngine::shared().playBackgroundMusic("bg_sound.mp3", true);
+    engine::audio().playBackgroundMusic("bg_sound.mp3", true);
 
     addTouchListener(this);
     scheduleOnce([this] { enableKeypad(); }, 1.0f, "enableKeypad");
@@ -73,7 +71,7 @@ bool Main_Screen::init() {
     more_button = addScreenSprite(this, "moreapp1.png", "more_button", 694, 430);
 
     sound_button = addScreenSprite(this, kMusicOnImage, "sound_button", 480, 408);
-    sound_button->setTexture(isMusicOn ? kMusicOnImage : kMusicOffImage);
+    sound_button->setTexture(globals().isMusicOn ? kMusicOnImage : kMusicOffImage);
 
     play_button = addScreenSprite(this, "play1.png", "play_button", 591, 294);
     Sprite* overlay = Sprite::create("play2.png");
@@ -107,17 +105,17 @@ void Main_Screen::first_effect() {
     scheduleOnce([this] { title_Sound(); }, 1.0f, "title_Sound");
 }
 
-void Main_Screen::title_Sound() { playEffect(kTitleJingle); }
+void Main_Screen::title_Sound() { playEffectOnce(kTitleJingle); }
 
 void Main_Screen::touch_true() { touch_locked = false; }
 
 void Main_Screen::openLink() {
     // The address is the host's: a release points it at its own page; none configured opens nothing.
     const std::string& url = Host::links().moreApps;
-    if (!url.empty()) Platform::shared().openUrl(url);
+    if (!url.empty()) engine::platform().openUrl(url);
 }
 
-void Main_Screen::home_Effect() { replaceScene(Level_Screen::createScene(), 1.0f); }
+void Main_Screen::home_Effect() { goOn(SceneId::Main_Screen, Move::home_Effect); }
 
 void Main_Screen::enableKeypad() { setKeyboardEnabled(true); }
 
@@ -135,9 +133,9 @@ void Main_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
 
     if (sound_button->getBoundingBox().containsPoint(p)) {
         touch_locked = true;
-        playEffect(kTapSound);
+        playEffectOnce(kTapSound);
         scheduleOnce([this] { touch_true(); }, 0.8f, "touch_true");
-        if (!isMusicOn) {
+        if (!globals().isMusicOn) {
             sound_button->setTexture(kMusicOnImage);
             GameApplication::setMusicStatus(1.0f);
         } else {
@@ -148,7 +146,7 @@ void Main_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
     } else if (play_button->getBoundingBox().containsPoint(p)) {
         // Stays locked: the screen leaves 0.8 s later.
         touch_locked = true;
-        playEffect(kSparkleSound);
+        playEffectOnce(kSparkleSound);
         if (sparkle) {
             sparkle->setPosition(play_button->getPosition());
             sparkle->resetSystem();
@@ -158,13 +156,13 @@ void Main_Screen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
     } else if (more_button->getBoundingBox().containsPoint(p)) {
         touch_locked = true;
         scheduleOnce([this] { touch_true(); }, 1.0f, "touch_true");
-        playEffect(kTapSound);
+        playEffectOnce(kTapSound);
         scheduleOnce([this] { openLink(); }, 0.4f, "openLink");
         more_button->runAction(pressPulse());
     } else if (title->getBoundingBox().containsPoint(p)) {
         touch_locked = true;
         scheduleOnce([this] { touch_true(); }, 1.0f, "touch_true");
-        playEffect(kTitleJingle);
+        playEffectOnce(kTitleJingle);
         title->runAction(pressPulse());
     }
 }

@@ -1,11 +1,11 @@
-#include "screens/SplashScreen.h"
+#include "SplashScreen.h"
 
 #include "core/CommanBridge.h"
 #include "core/Globals.h"
 #include "core/Plugins.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Sprite.h"
-#include "screens/Main_Screen.h"
 
 SplashScreen* SplashScreen::create() { return createLayer<SplashScreen>(); }
 
@@ -20,8 +20,8 @@ bool SplashScreen::init() {
     splash->setName("splash");
     engine::Size image = splash->getContentSize();
     // Stretch the image over the whole design space, whatever its own size (0 x 0 when missing).
-    float sx = image.width > 0 ? screenSize.width / image.width : 1.0f;
-    float sy = image.height > 0 ? screenSize.height / image.height : 1.0f;
+    float sx = image.width > 0 ? globals().screenSize.width / image.width : 1.0f;
+    float sy = image.height > 0 ? globals().screenSize.height / image.height : 1.0f;
     splash->setScale(sx, sy);
     splash->setPosition(designPos(384, 512));
     addChild(splash, 0);
@@ -35,5 +35,5 @@ void SplashScreen::gotoHome() {
     RatingPlugin::init(nullptr);
     AnalyticsPlugin::init(nullptr);
     CommanBridge::getInstance()->loadPlugins();
-    replaceScene(Main_Screen::createScene(), -1);
+    goOn(SceneId::SplashScreen, Move::gotoHome);
 }

@@ -4,18 +4,23 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
+#include "app/runner/Identity.h"
 #include "app/runner/StateDump.h"
 #include "core/CallLog.h"
 #include "core/CommanBridge.h"
+#include "core/GameContext.h"
 #include "core/GameApplication.h"
 #include "core/Globals.h"
 #include "core/Plugins.h"
+#include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/backend/headless/HeadlessDriver.h"
+#include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Audio.h"
+#include "engine/core/FileWrite.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Log.h"
@@ -24,20 +29,10 @@
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
 #include "engine/core/TreeDump.h"
+#include "playareas/PlayAreas.h"
+#include "screens/Screens.h"
 
-#if __has_include("host/desktop/DesktopLinks.h")
 #include "host/desktop/DesktopLinks.h"
-#define VELTROMA_HAVE_DESKTOP_LINKS 1
-#else
-#define VELTROMA_HAVE_DESKTOP_LINKS 0
-#endif
-
-#if __has_include("engine/backend/sdl/Desktop.h")
-#include "engine/backend/sdl/Desktop.h"
-#define VELTROMA_HAVE_SOFTWARE_RENDERER 1
-#else
-#define VELTROMA_HAVE_SOFTWARE_RENDERER 0
-#endif
 
 namespace fs = std::filesystem;
 
@@ -54,36 +49,11 @@ bool ScriptedHost::showApplovinFullAd(bool& shown) {
 }
 
 void CallLoggingUrlOpener::open(const std::string& url) {
-    CallLog::shared().record("url", "open", nlohmann::json::array({url}));
+    callLog().record("url", "open", nlohmann::json::array({url}));
     if (inner_) inner_->open(url);
 }
 
 namespace {
-
-// A 1 x 1 PNG, written when no software renderer is built in so that captures still succeed.
-const unsigned char kTinyPng[] = {
-    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
-    0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4,
-    0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
-    0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
-    0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-
-class StubCapturer : public engine::FrameCapturer {
-public:
-    bool capture(const engine::DrawList&, const std::string& path) override {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(kTinyPng), sizeof kTinyPng);
-        return static_cast<bool>(out);
-    }
-};
-
-std::unique_ptr<engine::FrameCapturer> makeCapturer() {
-#if VELTROMA_HAVE_SOFTWARE_RENDERER
-    return engine::makeSoftwareCapturer();
-#else
-    return std::make_unique<StubCapturer>();
-#endif
-}
 
 std::string makeTempDir() {
     std::error_code ec;
@@ -96,136 +66,86 @@ std::string makeTempDir() {
 
 }  // namespace
 
-bool screenshotsAvailable() { return VELTROMA_HAVE_SOFTWARE_RENDERER != 0; }
-
-bool writeDrawListPng(const engine::DrawList& list, const std::string& path) {
-#if VELTROMA_HAVE_SOFTWARE_RENDERER
-    return engine::renderToPng(list, path);
-#else
-    (void)list;
-    (void)path;
-    return false;
+// The install's data folder, relative to its executable's folder and in full (app/CMakeLists.txt).
+#ifndef VELTROMA_DATADIR_FROM_BINDIR
+#define VELTROMA_DATADIR_FROM_BINDIR "../share/veltroma"
 #endif
+#ifndef VELTROMA_DATADIR_FULL
+#define VELTROMA_DATADIR_FULL ""
+#endif
+
+std::string findAssetsDir() {
+    if (const char* env = std::getenv(kAssetsVariable); env && *env) return env;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path dir = ec ? fs::path() : exe.parent_path();
+    std::vector<fs::path> candidates;
+    if (!dir.empty()) {
+        candidates = {dir / VELTROMA_DATADIR_FROM_BINDIR, dir / ".." / "assets" / "out", dir / "assets" / "out"};
+    }
+    if (*VELTROMA_DATADIR_FULL) candidates.push_back(VELTROMA_DATADIR_FULL);
+    for (const fs::path& candidate : candidates) {
+        if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
+    }
+    return "";
 }
+
+bool writeDrawListPng(const engine::DrawList& list, const std::string& path) { return engine::renderToPng(list, path); }
 
 // ---------------------------------------------------------------------------------------------
 // Session
 
-GameSession::GameSession(const SessionOptions& options) {
-    auto& stage = engine::Stage::shared();
-    stage.startAnimation();
-    stage.reset();
-    stage.setView(nullptr);
-    resetGlobals();
-    resetPlugins();
-    CallLog::shared().clear();
-    CommanBridge::destroyInstanceForTests();
+GameSession::GameSession(const SessionOptions& options)
+    : engine_(std::make_unique<engine::Context>(engineDef(options.seed))), game_(std::make_unique<GameContext>()) {
     auto host = std::make_unique<ScriptedHost>();
     host_ = host.get();
     Host::install(std::move(host));
-#if VELTROMA_HAVE_DESKTOP_LINKS
     // The same links as the desktop game, so a replay opens what a window would.
     Host::setLinks(desktopLinks(options.assetsDir));
-#endif
 
-    auto& log = engine::Log::instance();
-    log.clear();
+    auto& log = engine::logger();
     log.setQuiet(options.quiet);
     log.setVerbose(options.verbose);
-
-    auto& audio = engine::AudioEngine::shared();
-    audio.reset();
-    audio.setSearchPath(options.assetsDir);
-
-    auto& images = engine::ImageCache::shared();
-    images.clear();
-    images.setSearchPaths({options.assetsDir});
-    images.loadPagesIn(options.assetsDir);   // the built assets' texture pages, when there are any
-
-    engine::Random::shared().seed(options.seed);
+    engine::audio().setSearchPath(options.assetsDir);
+    engine::images().setSearchPaths({options.assetsDir});
+    engine::images().loadPagesIn(options.assetsDir);   // the built assets' texture pages, when there are any
 
     dataDir_ = options.dataDir;
     if (dataDir_.empty()) {
         dataDir_ = makeTempDir();
         tempDataDir_ = !dataDir_.empty();
     }
-    auto& store = engine::Store::shared();
-    store.reset();
+    auto& store = engine::store();
     store.setDurable(options.durableStore);
     store.open(dataDir_);
-    stage.setWritablePath(dataDir_);
+    engine::stage().setWritablePath(dataDir_);
 
     auto urls = std::make_unique<engine::RecordingUrlOpener>();
     urls_ = urls.get();
-    auto& platform = engine::Platform::shared();
+    auto& platform = engine::platform();
     platform.setUrlOpener(std::make_unique<CallLoggingUrlOpener>(std::move(urls)));
-    platform.setFrameCapturer(makeCapturer());
+    platform.setFrameCapturer(engine::makeSoftwareCapturer());
 
-    app_ = std::make_unique<GameApplication>();
+    registerScreens(game_->flow);
+    registerPlayAreas(game_->flow);
     driver_ = std::make_unique<engine::HeadlessDriver>();
 }
 
 GameSession::~GameSession() {
-    auto& stage = engine::Stage::shared();
-    stage.startAnimation();
-    stage.reset();
-    CommanBridge::destroyInstanceForTests();
     driver_.reset();
     app_.reset();
-    Host::reset();
-    resetPlugins();
-    auto& platform = engine::Platform::shared();
-    platform.setUrlOpener(nullptr);
-    platform.setFrameCapturer(nullptr);
-    engine::AudioEngine::shared().reset();
-    engine::Store::shared().reset();
-    engine::ImageCache::shared().clear();
-    engine::Log::instance().clear();
-    engine::Log::instance().setQuiet(false);
-    engine::Log::instance().setVerbose(false);
-    CallLog::shared().clear();
-    resetGlobals();
+    // The game goes before the engine it stands on; both take everything they kept with them.
+    game_.reset();
+    engine_.reset();
     if (tempDataDir_) {
         std::error_code ec;
         fs::remove_all(dataDir_, ec);
     }
 }
 
-void GameSession::launch() {
+void GameSession::launch(GameApplication::FirstScene firstScene) {
+    app_ = std::make_unique<GameApplication>(std::move(firstScene));
     driver_->launch(*app_);
-    launched_ = true;
-}
-
-void GameSession::prepareFirstScene() {
-    auto& stage = engine::Stage::shared();
-    auto& store = engine::Store::shared();
-    app_->initGLContextAttrs();
-    if (!stage.getView()) stage.createView("Veltroma");
-    stage.setAnimationInterval(1.0 / 60.0);
-    screenSize = engine::Size{768, 1024};
-    if (engine::View* view = stage.getView()) {
-        view->setDesignResolutionSize(768, 1024, engine::ResolutionPolicy::ExactFit);
-        view->setContentScaleFactor(1.0f);
-    }
-    store.setFloat(store_keys::kAdScaleRatio, 1.0f);
-    store.flush();
-    if (!store.getBool(store_keys::kIsGameLaunchFirstTime)) {
-        store.setBool(store_keys::kIsGameLaunchFirstTime, true);
-        store.flush();
-        store.setInt(store_keys::kIsReviewCancle, 0);
-        store.flush();
-    }
-    if (store.getInt(store_keys::kIsReviewCancle) == 2) {
-        store.setInt(store_keys::kIsReviewCancle, 0);
-        store.flush();
-    }
-    GameApplication::setMusicStatus(1.0f);
-    GameApplication::setSoundStatus(1.0f);
-    installBannerSqueeze();
-}
-
-void GameSession::runFirstScene(engine::Scene* scene) {
-    engine::Stage::shared().runWithScene(scene);
     launched_ = true;
 }
 
@@ -249,7 +169,7 @@ void GameSession::wait(double seconds) {
 }
 
 void GameSession::deliver(engine::TouchPhase phase, const std::vector<std::pair<int, engine::Vec2>>& fingers) {
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     std::vector<std::pair<int, engine::Vec2>> inView;
     inView.reserve(fingers.size());
     for (const auto& [id, p] : fingers) {
@@ -257,7 +177,7 @@ void GameSession::deliver(engine::TouchPhase phase, const std::vector<std::pair<
         if (phase == engine::TouchPhase::Ended || phase == engine::TouchPhase::Cancelled) fingers_.erase(id);
         else fingers_[id] = p;
     }
-    stage.queueTouches(phase, inView);
+    stage.input().queueTouches(phase, inView);
     oneFrame();
 }
 
@@ -291,12 +211,12 @@ void GameSession::backKey() {
 }
 
 void GameSession::background() {
-    driver_->background(*app_);
+    if (app_) driver_->background(*app_);
     oneFrame();
 }
 
 void GameSession::foreground() {
-    driver_->foreground(*app_);
+    if (app_) driver_->foreground(*app_);
     oneFrame();
 }
 
@@ -321,7 +241,7 @@ AdResult GameSession::adResult() const { return host_->adResult; }
 
 void GameSession::rating(RatingAnswer a) {
     // The plugin answers on the main thread, at the start of the next frame, like the host does.
-    engine::Stage::shared().postToMainThread([a] {
+    engine::stage().postToMainThread([a] {
         RatingListener* listener = RatingPlugin::listener();
         if (!listener) return;
         switch (a) {
@@ -334,9 +254,9 @@ void GameSession::rating(RatingAnswer a) {
     oneFrame();
 }
 
-engine::Scene* GameSession::runningScene() const { return engine::Stage::shared().getRunningScene(); }
+engine::Scene* GameSession::runningScene() const { return engine::stage().scenes().getRunningScene(); }
 
-engine::Scene* GameSession::targetScene() const { return engine::Stage::shared().getTargetScene(); }
+engine::Scene* GameSession::targetScene() const { return engine::stage().scenes().getTargetScene(); }
 
 engine::Layer* GameSession::layer() const {
     engine::Scene* scene = targetScene();
@@ -348,7 +268,7 @@ engine::Layer* GameSession::layer() const {
 
 std::string GameSession::sceneName() const { return sceneLayerName(targetScene()); }
 
-bool GameSession::inFade() const { return engine::Stage::shared().activeFade() != nullptr; }
+bool GameSession::inFade() const { return engine::stage().scenes().activeFade() != nullptr; }
 
 engine::Node* GameSession::find(const std::string& debugName) const {
     engine::Scene* scene = targetScene();
@@ -358,5 +278,5 @@ engine::Node* GameSession::find(const std::string& debugName) const {
 nlohmann::json GameSession::dump() const { return dumpState(); }
 
 bool GameSession::screenshot(const std::string& path) const {
-    return writeDrawListPng(engine::Stage::shared().drawList(), path);
+    return writeDrawListPng(engine::stage().drawList(), path);
 }

@@ -7,19 +7,8 @@
 #include <sstream>
 
 #include "app/runner/StateDump.h"
+#include "engine/core/FileWrite.h"
 #include "engine/core/Stage.h"
-
-namespace {
-
-bool writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    return static_cast<bool>(out);
-}
-
-}  // namespace
 
 bool runReplayCommand(GameSession& s, const ReplayCommand& c, std::string& error) {
     using K = ReplayCommand::Kind;
@@ -40,16 +29,12 @@ bool runReplayCommand(GameSession& s, const ReplayCommand& c, std::string& error
         case K::AdResult: s.setAdResult(c.ad); break;
         case K::Rating: s.rating(c.rating); break;
         case K::Dump:
-            if (!writeText(c.file, dumpStateText(2) + "\n")) {
-                error = "cannot write the dump to '" + c.file + "'";
+            if (std::string why; !engine::writeWholeFile(c.file, dumpStateText(2) + "\n", &why)) {
+                error = "cannot write the dump to '" + c.file + "': " + why;
                 return false;
             }
             break;
         case K::Screenshot:
-            if (!screenshotsAvailable()) {
-                error = "screenshots need the software renderer, which this build lacks";
-                return false;
-            }
             if (!s.screenshot(c.file)) {
                 error = "cannot write the screenshot to '" + c.file + "'";
                 return false;
@@ -104,7 +89,7 @@ void SceneShots::attach() {
 }
 
 void SceneShots::observe() {
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     std::string name = session_.sceneName();
     if (name != current_) {
         // The target changed: the kept frame is the old scene's last picture of its own.
@@ -112,7 +97,7 @@ void SceneShots::observe() {
         current_ = name;
         haveFrame_ = false;
     }
-    if (!session_.inFade() && !stage.hasPendingReplacement() && !name.empty()) {
+    if (!session_.inFade() && !stage.scenes().hasPendingReplacement() && !name.empty()) {
         kept_ = stage.drawList();
         haveFrame_ = true;
     }

@@ -2,6 +2,7 @@
 
 #include "core/CallLog.h"
 #include "core/Globals.h"
+#include "core/NailGallery.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Log.h"
@@ -100,7 +101,7 @@ json effectJson(const engine::AudioEngine::EffectRecord& e) {
 }
 
 json audioJson() {
-    auto& audio = engine::AudioEngine::shared();
+    auto& audio = engine::audio();
     json effects = json::array();
     for (const auto& e : audio.effectsStarted()) effects.push_back(effectJson(e));
     json looping = json::array();
@@ -118,62 +119,74 @@ json audioJson() {
 
 json storeJson() {
     json out = json::object();
-    for (const auto& [key, value] : engine::Store::shared().values())
+    for (const auto& [key, value] : engine::store().values())
         std::visit([&](auto v) { out[key] = v; }, value);
     return out;
 }
 
 json globalsJson() {
-    return {{"screenSize", {screenSize.width, screenSize.height}},
-            {"isMusicOn", isMusicOn},
-            {"isSoundOn", isSoundOn},
-            {"selected_finger", selected_finger},
-            {"selected_color", selected_color},
-            {"selected_texture", selected_texture},
-            {"isShareRunning", isShareRunning}};
+    return {{"screenSize", {globals().screenSize.width, globals().screenSize.height}},
+            {"isMusicOn", globals().isMusicOn},
+            {"isSoundOn", globals().isSoundOn},
+            {"selected_finger", globals().selected_finger},
+            {"selected_color", globals().selected_color},
+            {"selected_texture", globals().selected_texture},
+            {"isShareRunning", globals().isShareRunning}};
+}
+
+json nailsJson() {
+    json out = json::array();
+    for (const NailDesign& d : nailGallery().designs()) {
+        json stickers = json::array();
+        for (const PlacedSticker& s : d.stickers)
+            stickers.push_back({{"image", s.image}, {"x", s.x}, {"y", s.y}, {"turn", s.turn}, {"size", s.size}});
+        out.push_back({{"hand", d.hand}, {"color", d.color}, {"texture", d.texture}, {"stickers", stickers}});
+    }
+    return out;
 }
 
 json callsJson() {
     json out = json::array();
-    for (const auto& c : CallLog::shared().calls())
+    for (const auto& c : callLog().calls())
         out.push_back({{"frame", c.frame}, {"to", c.to}, {"op", c.op}, {"args", c.args}});
     return out;
 }
 
 json transitionJson() {
-    auto& stage = engine::Stage::shared();
-    if (engine::TransitionFade* fade = stage.activeFade())
+    auto& stage = engine::stage();
+    if (engine::TransitionFade* fade = stage.scenes().activeFade())
         return {{"to", sceneLayerName(fade->incoming())}, {"duration", fade->duration()}};
-    if (stage.hasPendingReplacement())
-        return {{"to", sceneLayerName(stage.getTargetScene())}, {"duration", nullptr}};
+    if (stage.scenes().hasPendingReplacement())
+        return {{"to", sceneLayerName(stage.scenes().getTargetScene())}, {"duration", nullptr}};
     return nullptr;
 }
 
 }  // namespace
 
 json dumpState() {
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     json traces = json::array();
-    for (const auto& line : engine::Log::instance().traces()) traces.push_back(line);
+    for (const auto& line : engine::logger().traces()) traces.push_back(line);
     json out = {
         {"frame", stage.frame()},
         {"time", stage.time()},
-        {"scene", sceneLayerName(stage.getTargetScene())},
+        {"scene", sceneLayerName(stage.scenes().getTargetScene())},
         {"transition", transitionJson()},
         {"globals", globalsJson()},
         {"store", storeJson()},
+        {"nails", nailsJson()},
         {"audio", audioJson()},
         {"calls", callsJson()},
         {"traces", traces},
     };
-    engine::Scene* running = stage.getRunningScene();
+    engine::Scene* running = stage.scenes().getRunningScene();
     out["tree"] = running ? engine::dumpTree(running) : json(nullptr);
     // A fade has no children of its own: it shows two scenes, which are dumped inside it.
-    if (engine::TransitionFade* fade = stage.activeFade()) {
+    if (engine::TransitionFade* fade = stage.scenes().activeFade()) {
         out["tree"]["outgoing"] = fade->outgoing() ? engine::dumpTree(fade->outgoing()) : json(nullptr);
         out["tree"]["incoming"] = fade->incoming() ? engine::dumpTree(fade->incoming()) : json(nullptr);
     }
-    if (engine::Node* overlay = stage.getOverlay()) out["overlay"] = engine::dumpTree(overlay);
+    if (engine::Node* overlay = stage.scenes().getOverlay()) out["overlay"] = engine::dumpTree(overlay);
     mendStrings(out);
     return out;
 }

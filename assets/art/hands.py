@@ -286,32 +286,54 @@ def finger(s, n):
 # ---- level selection cards -----------------------------------------------------------------------------
 
 def small_hand(s, n, cx, bottom, k):
-    """A whole hand pointing up, as on the level cards: sleeve, palm, curled fingers, thumb and the index finger."""
+    """A whole hand pointing up, as on the level cards: sleeve, palm, curled fingers, thumb and the index finger.
+
+    Index finger, palm and thumb are one silhouette: their outlines are drawn first, all together, and
+    their fills over them with one gradient across the whole hand, so no seam or band shows where the
+    parts meet; creases say where the thumb and the knuckle bend."""
     skin = SKINS[n]
     sleeve_c, accent, kind = STYLES[n]
     ol = outline(skin)
-    lit = s.linear([(0, lighten(skin, 0.3)), (0.5, skin), (1, darken(skin, 0.08))], 0, 0, 1, 0.4)
 
     def X(v):
         return cx + v * k
 
     def Y(v):
         return bottom - v * k
+    lit = s.linear([(0, lighten(skin, 0.3)), (0.5, skin), (1, darken(skin, 0.08))],
+                   X(-95), Y(330), X(70), Y(60), user=True)
+    index = rrect(X(-58), Y(330), 50 * k, 215 * k, 25 * k)
+    palm = rrect(X(-62), Y(192), 124 * k, 132 * k, 40 * k)
+    # the thumb: a rounded capsule from low in the palm, up and out to the left
+    tx0, ty0, tx1, ty1, tr = -38.0, 96.0, -80.0, 158.0, 17.0
+    ang = math.atan2(ty1 - ty0, tx1 - tx0)
+    nx, ny = -math.sin(ang) * tr, math.cos(ang) * tr
+    thumb = ("M%s %s L%s %s A%s %s 0 0 1 %s %s L%s %s A%s %s 0 0 1 %s %s Z" % tuple(fmt(float(v)) for v in (
+        X(tx0 + nx), Y(ty0 + ny), X(tx1 + nx), Y(ty1 + ny), tr * k, tr * k, X(tx1 - nx), Y(ty1 - ny),
+        X(tx0 - nx), Y(ty0 - ny), tr * k, tr * k, X(tx0 + nx), Y(ty0 + ny))))
+    parts = (index, palm, thumb)
     out = []
-    # palm
-    palm = rrect(X(-62), Y(190), 124 * k, 130 * k, 40 * k)
-    # curled fingers: three bumps on the right of the index finger
-    bumps = "".join(el("path", d=rrect(X(-8 + i * 22), Y(206 - i * 6), 30 * k, 56 * k, 15 * k), fill=lit, stroke=ol,
-                       stroke_width=3) for i in range(3))
-    thumb = el("path", d=S.rounded_poly([(X(-50), Y(96)), (X(-92), Y(150)), (X(-74), Y(172)), (X(-30), Y(140))],
-                                        20 * k), fill=lit, stroke=ol, stroke_width=3, stroke_linejoin="round")
-    index = rrect(X(-58), Y(330), 50 * k, 200 * k, 25 * k)
-    out.append(el("path", d=index, fill=lit, stroke=ol, stroke_width=3))
-    out.append(el("path", d=palm, fill=lit, stroke=ol, stroke_width=3))
-    out.append(bumps)
-    out.append(thumb)
-    # cover the seam between index finger and palm
-    out.append(el("rect", x=X(-55), y=Y(196), width=44 * k, height=24 * k, fill=skin))
+    out.append("".join(el("path", d=d, fill=ol, stroke=ol, stroke_width=6, stroke_linejoin="round")
+                       for d in parts))
+    out.append("".join(el("path", d=d, fill=lit) for d in parts))
+    # soft shading down the right of the hand, a light stripe on the index finger
+    shade = s.clip("".join(el("path", d=d) for d in parts))
+    out.append('<g clip-path="%s">%s%s</g>' % (
+        shade, el("rect", x=X(30), y=Y(200), width=40 * k, height=150 * k, fill=darken(skin, 0.12), opacity=0.3,
+                  filter=s.blur(8 * k)),
+        el("rect", x=X(-50), y=Y(300), width=10 * k, height=130 * k, rx=5 * k, fill="#FFFFFF", opacity=0.25,
+           filter=s.blur(3 * k))))
+    # where the thumb folds against the palm, and the knuckle of the index finger
+    out.append(el("path", d="M%s %s Q%s %s %s %s" % tuple(fmt(float(v)) for v in (
+        X(-46), Y(146), X(-34), Y(124), X(-36), Y(100))), fill="none", stroke=ol, stroke_width=2.5,
+        stroke_linecap="round", opacity=0.5))
+    for dy in (0, 9):
+        out.append(el("path", d="M%s %s Q%s %s %s %s" % tuple(fmt(float(v)) for v in (
+            X(-47), Y(236 - dy), X(-33), Y(232 - dy), X(-19), Y(236 - dy))), fill="none", stroke=ol,
+            stroke_width=2, stroke_linecap="round", opacity=0.4))
+    # curled fingers: three bumps on the right of the index finger, in front of the palm
+    out.append("".join(el("path", d=rrect(X(-8 + i * 22), Y(206 - i * 6), 30 * k, 56 * k, 15 * k), fill=lit,
+                          stroke=ol, stroke_width=3) for i in range(3)))
     # the nail on the index finger
     nail = rrect(X(-50), Y(326), 34 * k, 62 * k, 16 * k)
     out.append(blob(s, nail, "#FFC7D8", sw=2.5, shadow=False, gloss=(X(-40), Y(310), 4 * k, 12 * k, 0)))

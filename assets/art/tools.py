@@ -1,6 +1,7 @@
 """The salon tools: clipper (with its snip frames), spray bottle, sponge, the foam spot, a clipping, the nail
 dryer and its knob, and the particle images."""
 import math
+import random
 
 from . import svg as S
 from .svg import el, fmt, blob, rrect, heart, star, sparkle, lighten, darken, outline, mix, circle_d, ellipse_d
@@ -45,15 +46,18 @@ def clipper(s, frame):
 
 def spray_bottle(s):
     sh = s.shadow(dy=5, blur=4, opacity=0.18)
-    # trigger head with its nozzle pointing right
+    # trigger head with its nozzle pointing right; mint and lilac, so that it stands out from the hand's
+    # ring behind it on the tray (pink, blue, yellow or gold by design)
+    head_c, trigger_c = S.MINT, "#A98BF0"
     head = S.rounded_poly([(30, 58), (30, 26), (44, 14), (98, 14), (110, 20), (110, 34), (90, 40), (78, 58)], 9)
-    s.add(blob(s, head, S.PINK, sw=3.5, shadow=sh, gloss=(58, 22, 18, 5, 0)))
-    s.add(el("path", d=rrect(100, 18, 18, 14, 6), fill=s.lit("#FFFFFF"), stroke=outline(S.PINK), stroke_width=3))
-    s.add(el("circle", cx=116, cy=25, r=3.2, fill=outline(S.PINK)))
+    s.add(blob(s, head, head_c, sw=3.5, shadow=sh, gloss=(58, 22, 18, 5, 0)))
+    s.add(el("path", d=rrect(100, 18, 18, 14, 6), fill=s.lit("#FFFFFF"), stroke=outline(head_c), stroke_width=3))
+    s.add(el("circle", cx=116, cy=25, r=3.2, fill=outline(head_c)))
     # trigger
-    s.add(el("path", d="M80 46 Q104 54 100 84", fill="none", stroke=outline(S.ROSE), stroke_width=13,
+    s.add(el("path", d="M80 46 Q104 54 100 84", fill="none", stroke=outline(trigger_c), stroke_width=13,
              stroke_linecap="round"))
-    s.add(el("path", d="M80 46 Q104 54 100 84", fill="none", stroke=S.ROSE, stroke_width=7, stroke_linecap="round"))
+    s.add(el("path", d="M80 46 Q104 54 100 84", fill="none", stroke=trigger_c, stroke_width=7,
+             stroke_linecap="round"))
     # neck and body
     s.add(blob(s, rrect(40, 54, 36, 40, 8), S.LILAC, sw=3, shadow=False))
     body = rrect(12, 86, 92, 128, 30)
@@ -85,16 +89,33 @@ def sponge(s):
         s.add(el("circle", cx=x - r * 0.35, cy=y - r * 0.35, r=r * 0.28, fill="#FFFFFF", opacity=0.9))
 
 
-# ---- foam spot (140 x 140) and clipping (32 x 32) ---------------------------------------------------------
+# ---- foam spot (224 x 240) and clipping (32 x 32) ---------------------------------------------------------
+
+# The spot is drawn centred at (315, 741) of the design space; the trimmed nail's centre line is at x 347,
+# so the foam sits 32 right of the picture's centre, over the middle of the nail, and covers most of it.
+FOAM_CENTRE = (144, 120)
+
 
 def glow(s):
-    g = s.radial([(0, "#FFFFFF", 0.95), (0.6, "#E8FBFF", 0.75), (1, "#BDEBFF", 0)], 0.5, 0.5, 0.5)
-    s.add(el("circle", cx=70, cy=70, r=68, fill=g))
-    for (x, y, r) in ((52, 58, 20), (80, 50, 16), (88, 80, 22), (56, 90, 16), (72, 70, 14), (40, 76, 10),
-                      (100, 58, 9), (94, 104, 9)):
+    fx, fy = FOAM_CENTRE
+    halo = s.radial([(0, "#FFFFFF", 0.9), (0.65, "#EEFBFF", 0.7), (1, "#CDEFFF", 0)], 0.5, 0.5, 0.5)
+    s.add(el("ellipse", cx=fx, cy=fy, rx=80, ry=118, fill=halo))
+    # a cloud of bubbles over the nail, the big ones first, all inside an oval a little smaller than it
+    rnd = random.Random(7)
+    bubbles = []
+    tries = 0
+    while len(bubbles) < 44 and tries < 6000:
+        tries += 1
+        r = rnd.uniform(11, 27) if len(bubbles) < 28 else rnd.uniform(5, 11)
+        a, d = rnd.uniform(0, 2 * math.pi), math.sqrt(rnd.uniform(0, 1))
+        x, y = fx + math.cos(a) * d * (76 - r), fy + math.sin(a) * d * (112 - r)
+        if any(math.hypot(x - bx, y - by) < (r + br) * 0.62 for bx, by, br in bubbles):
+            continue
+        bubbles.append((x, y, r))
+    for x, y, r in bubbles:
         s.add(el("circle", cx=x, cy=y, r=r, fill="#FFFFFF", stroke="#A9DDF7", stroke_width=2, opacity=0.95))
         s.add(el("circle", cx=x - r * 0.35, cy=y - r * 0.35, r=r * 0.25, fill="#D8F3FF"))
-    for (x, y, r) in ((34, 40, 10), (106, 34, 8), (110, 100, 7)):
+    for (x, y, r) in ((fx - 66, fy - 92, 11), (fx + 64, fy - 78, 9), (fx + 70, fy + 76, 8), (fx - 62, fy + 96, 7)):
         s.add(el("path", d=sparkle(x, y, r), fill="#FFFFFF", stroke="#9FD7F5", stroke_width=1.5))
 
 
@@ -107,6 +128,11 @@ def particle_star(s):
     g = s.radial([(0, "#FFFFFF", 1), (0.35, "#FFFFFF", 0.55), (1, "#FFFFFF", 0)], 0.5, 0.5, 0.5)
     s.add(el("circle", cx=16, cy=16, r=16, fill=g))
     s.add(el("path", d=sparkle(16, 16, 15, 0.22), fill="#FFFFFF"))
+
+
+def particle_confetti(s):
+    # a strip of paper, white so that every particle takes its own colour, a little shade along one edge
+    s.add(el("path", d=rrect(3, 10, 26, 12, 3), fill=s.linear([(0, "#FFFFFF"), (0.7, "#FFFFFF"), (1, "#E6E6EE")])))
 
 
 def particle_mist(s):
@@ -186,7 +212,46 @@ def knob(s):
     s.add(el("circle", cx=cx, cy=cy, r=6, fill="#FFFFFF", stroke=outline(S.ROSE), stroke_width=2))
 
 
+# ---- towels on the drying step's tray (300 x 130) ------------------------------------------------------
+
+def towels(s):
+    """Two folded salon towels, one on the other, with a little flower on top: the tray is not empty
+    while the nail dries."""
+    w, h = s.w, s.h
+    sh = s.shadow(dy=5, blur=4, opacity=0.18)
+
+    def towel(x0, y0, tw, th, color, stripe):
+        body = rrect(x0, y0, tw, th, 16)
+        fold = el("path", d="M%s %s Q%s %s %s %s" % tuple(fmt(float(v)) for v in (
+            x0 + 10, y0 + th * 0.42, x0 + tw / 2, y0 + th * 0.52, x0 + tw - 10, y0 + th * 0.42)),
+            fill="none", stroke=outline(color), stroke_width=2.5, opacity=0.45, stroke_linecap="round")
+        band = "".join(el("rect", x=x0 + tw * f, y=y0 + 2, width=9, height=th - 4, fill=stripe, opacity=0.75)
+                       for f in (0.12, 0.16))
+        clip = s.clip(el("path", d=body))
+        terry = s.pattern(8, 8, el("circle", cx=2, cy=2, r=1.1, fill="#FFFFFF") + el("circle", cx=6, cy=6, r=1.1,
+                                                                                    fill="#FFFFFF"))
+        inner = '<g clip-path="%s">%s%s</g>' % (clip, band, el("rect", x=x0, y=y0, width=tw, height=th, fill=terry,
+                                                                   opacity=0.35))
+        # the folded layers, seen at the right end
+        layers = "".join(el("path", d="M%s %s Q%s %s %s %s" % tuple(fmt(float(v)) for v in (
+            x0 + tw - 4, y0 + th * f, x0 + tw - 18, y0 + th * f + 2, x0 + tw - 30, y0 + th * f)),
+            fill="none", stroke=outline(color), stroke_width=2, opacity=0.4, stroke_linecap="round")
+            for f in (0.3, 0.62))
+        return blob(s, body, color, sw=3.5, shadow=sh, gloss=(x0 + tw * 0.3, y0 + 10, tw * 0.22, 5, -3),
+                    extra=inner + fold + layers)
+
+    s.add(towel(14, 62, w - 28, 56, S.MINT, "#FFFFFF"))
+    s.add(towel(34, 18, w - 68, 50, S.CREAM, S.ROSE))
+    # a little flower on the top towel
+    fx, fy = w - 70, 30
+    petals = "".join(el("circle", cx=fx + 9 * math.cos(math.radians(a)), cy=fy + 9 * math.sin(math.radians(a)), r=7)
+                     for a in range(-90, 270, 72))
+    s.add(el("g", petals, fill=s.lit(S.LEMON), stroke=outline(S.LEMON), stroke_width=2))
+    s.add(el("circle", cx=fx, cy=fy, r=5, fill=S.PEACH, stroke=outline(S.PEACH), stroke_width=2))
+
+
 ITEMS = [
+    (r"PL3_towel\.png", lambda s: towels(s)),
     (r"PL1_tool_1\.png", lambda s: clipper(s, "tool")),
     (r"PL1_tool_use_1\.png", lambda s: clipper(s, "open")),
     (r"PL1_tool_use_1_1\.png", lambda s: clipper(s, "snip")),
@@ -196,6 +261,7 @@ ITEMS = [
     (r"PL1_nail_cut_part\.png", lambda s: clipping(s)),
     (r"particle_star\.png", lambda s: particle_star(s)),
     (r"particle_mist\.png", lambda s: particle_mist(s)),
+    (r"particle_confetti\.png", lambda s: particle_confetti(s)),
     (r"PL3_nail_dryer_off\.png", lambda s: dryer(s, False)),
     (r"PL3_nail_dryer_onn\.png", lambda s: dryer(s, True)),
     (r"PL3_button\.png", lambda s: knob(s)),

@@ -8,10 +8,10 @@ from .icons import icon
 
 # The nail colour table shared by the painting, drying and decoration steps: swatch c shows NAIL_COLORS[c].
 NAIL_COLORS = [
-    (255, 255, 255), (251, 147, 194), (253, 148, 215), (254, 169, 172), (254, 192, 129), (253, 130, 102),
-    (250, 184, 121), (244, 216, 130), (230, 235, 143), (220, 239, 167), (202, 227, 197), (198, 203, 247),
-    (194, 224, 243), (167, 241, 243), (146, 241, 250), (162, 231, 249), (148, 210, 248), (182, 174, 244),
-    (232, 169, 235), (230, 111, 255), (232, 164, 247),
+    (255, 255, 255), (36, 32, 40), (255, 255, 255), (224, 172, 140), (128, 20, 56), (136, 56, 200),
+    (196, 168, 255), (28, 36, 100), (44, 92, 220), (120, 196, 255), (0, 184, 190), (150, 232, 200),
+    (40, 160, 80), (160, 216, 56), (255, 226, 64), (200, 154, 40), (255, 150, 30), (255, 122, 96),
+    (255, 176, 208), (255, 64, 150), (214, 32, 52),
 ]
 
 
@@ -37,14 +37,30 @@ def round_button(s, color, kind, icon_scale=0.56, extra=None, ring=True):
                                      "".join(g)))
 
 
-def pill_button(s, color, kind, icon_size=None):
+# ---- the sticker panel ---------------------------------------------------------------------------
+#
+# The panel places its buttons at half its width and the sticker's preview at 0.45 of it, at heights
+# (from its bottom) 51.5 turn right, 104.5 smaller, 142.5 the preview, 210.5 bigger, 273.5 turn left
+# and 339.5 delete. Everything is drawn on the preview's line: the panel's body is centred on it and
+# each button's pill sits PILL_LEFT to the left of its picture's centre. The smaller button's pill
+# sits PILL_DOWN lower, and the pills are short, so that the preview between it and the bigger button
+# has room of its own.
+PANEL_LINE = 0.45
+PILL_LEFT = 4.0
+PILL_DOWN = 5.0
+PILL_W, PILL_H = 54.0, 34.0
+PREVIEW_Y = 142.5
+TURN_YS = (273.5, 51.5)
+
+
+def pill_button(s, color, kind, icon_size=None, down=0.0):
     """The small rounded-rectangle buttons of the sticker panel."""
     w, h = s.w, s.h
-    m = 3.0
-    d = rrect(m, m, w - 2 * m, h - 2 * m - 2, 14)
+    cx, cy = w / 2.0 - PILL_LEFT, h / 2.0 - 1 + down
+    d = rrect(cx - PILL_W / 2, cy - PILL_H / 2, PILL_W, PILL_H, 14)
     s.add(blob(s, d, color, sw=2.5, shadow=s.shadow(dy=2, blur=1.5, opacity=0.18),
-               gloss=(w * 0.35, h * 0.22, w * 0.3, h * 0.12, -8)))
-    s.add(icon(kind, w / 2.0, h / 2.0 - 1, icon_size or (h * 0.62), outline(color), sw=2.0))
+               gloss=(cx - PILL_W * 0.15, cy - PILL_H * 0.3, PILL_W * 0.3, PILL_H * 0.14, -8)))
+    s.add(icon(kind, cx, cy, icon_size or (PILL_H * 0.72), outline(color), sw=2.0))
 
 
 # ---- the title logo ----------------------------------------------------------------------------------
@@ -295,14 +311,22 @@ def page_arrow(s, forward):
 
 def sticker_panel(s):
     w, h = s.w, s.h
-    d = rrect(5, 4, w - 10, h - 10, 34)
+    x = PANEL_LINE * w
+    half = x - 2.5
+    d = rrect(x - half, 4, 2 * half, h - 10, 32)
     s.add(blob(s, d, S.LILAC, sw=3.5, fill=s.linear([(0, "#FBF6FF"), (1, "#EEE2FF")], 0, 0, 1, 1),
                shadow=s.shadow(dy=3, blur=3, opacity=0.18)))
-    # soft sockets behind the buttons (their centres in the panel's own units, from the bottom) and the preview
-    for yb in (51.5, 104.5, 210.5, 273.5, 339.5):
-        y = h - yb
-        s.add(el("path", d=rrect(w / 2 - 31, y - 25, 62, 50, 15), fill="#E6D6FF", opacity=0.7))
-    s.add(el("circle", cx=0.45 * w, cy=h - 142.5, r=27, fill="#FFFFFF", stroke="#E2CCF7", stroke_width=2.5))
+    # the two turn buttons are the two ends of one loop around the size buttons and the preview: a sky
+    # rail that leaves the top one, runs down both sides and comes into the bottom one
+    top, bottom = h - TURN_YS[0], h - TURN_YS[1]
+    rail = rrect(x - 27, top, 54, bottom - top, 24)
+    s.add(el("path", d=rail, fill=lighten(S.SKY, 0.72), stroke=lighten(S.SKY, 0.25), stroke_width=5))
+    # a line that sets delete apart
+    yd = h - (TURN_YS[0] + 339.5) / 2.0
+    s.add(el("path", d="M%s %s H%s" % (fmt(x - 20), fmt(yd), fmt(x + 20)), stroke="#DCC8F5", stroke_width=3,
+             stroke_linecap="round"))
+    # the preview's own round window
+    s.add(el("circle", cx=x, cy=h - PREVIEW_Y, r=22, fill="#FFFFFF", stroke="#E2CCF7", stroke_width=2.5))
 
 
 def tile_card(s, color):
@@ -313,6 +337,42 @@ def tile_card(s, color):
                shadow=s.shadow(dy=4, blur=3, opacity=0.18), gloss=(w * 0.3, 16, w * 0.26, 7, 0)))
     s.add(el("path", d=rrect(14, 13, w - 28, h - 30, 20), fill="none", stroke="#FFFFFF", stroke_width=3,
              opacity=0.8, stroke_dasharray="2 9", stroke_linecap="round"))
+
+
+# ---- the finished nail's frame on a hand card, and the picked sticker's glow -------------------------
+
+def nail_frame(s):
+    """A little framed picture for the card's corner: cream frame, rose outline, a soft light inside for the
+    nail drawn over it, a tiny heart on top."""
+    w, h = s.w, s.h
+    d = rrect(5, 6, w - 10, h - 14, 16)
+    s.add(blob(s, d, S.PINK, sw=3.0, fill=s.linear([(0, "#FFFFFF"), (1, S.CREAM)]),
+               shadow=s.shadow(dy=3, blur=2.5, opacity=0.18)))
+    inner = s.radial([(0, "#FFFFFF"), (0.7, lighten(S.LILAC, 0.82)), (1, lighten(S.LILAC, 0.62))], 0.5, 0.45, 0.65)
+    s.add(el("path", d=rrect(12, 13, w - 24, h - 28, 11), fill=inner, stroke=lighten(S.PINK, 0.35), stroke_width=1.5))
+    s.add(el("path", d=heart(w / 2, 9, 14), fill=s.lit(S.ROSE), stroke=outline(S.ROSE), stroke_width=1.5))
+
+
+# The picked sticker's glow: a soft light all round the sticker's box and nothing inside it, so the
+# sticker itself shows as it is. The box maps to the middle GLOW_INNER square of the picture.
+GLOW_INNER = 128
+
+
+def picked_glow(s):
+    """A rose light with a warm white core, a few units outside a square, fading out on both sides of
+    its line (so it is faint where the square's edge is), rounded at the corners."""
+    w, h = s.w, s.h
+    lo = (w - GLOW_INNER) / 2.0
+    keep = s.mask(el("rect", x=0, y=0, width=w, height=h, fill="#FFFFFF") +
+                  el("rect", x=lo, y=lo, width=GLOW_INNER, height=GLOW_INNER, fill="#000000"))
+
+    def line(gap, r):
+        return rrect(lo - gap, lo - gap, GLOW_INNER + 2 * gap, GLOW_INNER + 2 * gap, r)
+
+    s.add('<g mask="%s">' % keep +
+          el("path", d=line(8, 16), fill="none", stroke="#FF6FB0", stroke_width=9, opacity=0.8, filter=s.blur(3.5)) +
+          el("path", d=line(6, 14), fill="none", stroke="#FFF4C2", stroke_width=3.5, filter=s.blur(1.3)) +
+          "</g>")
 
 
 ITEMS = [
@@ -342,7 +402,9 @@ ITEMS = [
     (r"Sticker_Rotation_Left\.png", lambda s: pill_button(s, S.SKY, "rot_left")),
     (r"Sticker_Rotation_Right\.png", lambda s: pill_button(s, S.SKY, "rot_right")),
     (r"Sticker_Plus\.png", lambda s: pill_button(s, "#7FD6A4", "plus", 26)),
-    (r"Sticker_Minus\.png", lambda s: pill_button(s, S.LEMON, "minus", 26)),
+    (r"Sticker_Minus\.png", lambda s: pill_button(s, S.LEMON, "minus", 26, down=PILL_DOWN)),
+    (r"LevelScreen_frame\.png", lambda s: nail_frame(s)),
+    (r"sticker_glow\.png", lambda s: picked_glow(s)),
 ]
 
 

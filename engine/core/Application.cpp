@@ -1,14 +1,16 @@
-// Application.cpp - the process's one application object.
+// Application.cpp - the application object, known to the engine context it was made in.
 #include "engine/core/Application.h"
+
+#include "engine/core/Context.h"
 
 namespace engine {
 
-Application::Application() { instance_ = this; }
-
-Application::~Application() {
-    if (instance_ == this) instance_ = nullptr;
+Application::Application() {
+    if (Context::exists()) Context::current().setApplication(this);
 }
 
-Application* Application::shared() { return instance_; }
+Application::~Application() {
+    if (Context::exists() && Context::current().application() == this) Context::current().setApplication(nullptr);
+}
 
 }  // namespace engine

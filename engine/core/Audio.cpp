@@ -110,11 +110,6 @@ bool NullAudioBackend::isEffectPlaying(unsigned id) const {
 
 AudioEngine::AudioEngine() : backend_(std::make_unique<NullAudioBackend>()) {}
 
-AudioEngine& AudioEngine::shared() {
-    static AudioEngine engine;
-    return engine;
-}
-
 void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<NullAudioBackend>();
     // A backend starts at full volume; hand it the volumes in force.
@@ -159,7 +154,7 @@ void AudioEngine::setBackgroundMusicVolume(float v) {
 
 unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
     unsigned id = backend_->playEffect(resolve(file), loop, pitch, pan, gain);
-    EffectRecord rec{file, loop, Stage::shared().frame(), id};
+    EffectRecord rec{file, loop, engine::stage().frame(), id};
     if (loop && id != 0) {
         looping_.push_back(rec);
         if (loopsPaused_) backend_->pauseEffect(id);
@@ -195,16 +190,5 @@ void AudioEngine::setEffectsVolume(float v) {
 }
 
 std::vector<AudioEngine::EffectRecord> AudioEngine::loopingEffects() const { return looping_; }
-
-void AudioEngine::reset() {
-    backend_ = std::make_unique<NullAudioBackend>();
-    dir_.clear();
-    musicFile_.clear();
-    musicLoop_ = musicPaused_ = musicPlaying_ = false;
-    loopsPaused_ = false;
-    musicVolume_ = effectsVolume_ = 1.0f;
-    effects_.clear();
-    looping_.clear();
-}
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-Vec2 Touch::getLocationInView() const { return Stage::shared().convertToView(location_); }
+Vec2 Touch::getLocationInView() const { return engine::stage().convertToView(location_); }
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
     return makeAutoreleased<EventListenerTouchOneByOne>();

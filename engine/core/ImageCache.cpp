@@ -1,4 +1,5 @@
-// ImageCache.cpp - image sizes from PNG headers, cached by file name.
+// ImageCache.cpp - image sizes from PNG headers (and the bound on them) or from page lists, cached
+// by file name.
 #include "engine/core/ImageCache.h"
 
 #include <sys/stat.h>
@@ -6,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
+#include "engine/core/Crc32.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -22,29 +23,6 @@ bool isRegularFile(const std::string& path) {
 uint32_t be32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
-
-uint32_t crc32(const unsigned char* data, std::size_t n) {
-    uint32_t c = 0xffffffffu;
-    for (std::size_t i = 0; i < n; ++i) {
-        c ^= data[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-    }
-    return c ^ 0xffffffffu;
-}
-
-// Images and pages that clear() dropped stay allocated, so a pointer a node or a draw command
-// still holds never dangles.
-struct Retired {
-    std::vector<std::unique_ptr<ImageCache::Entry>> images;
-    std::vector<std::unique_ptr<ImageCache::ListedPage>> pages;
-};
-Retired& retired() {
-    static auto* r = new Retired;
-    return *r;
-}
-
-// Page sizes beyond this are not believed (no device offers such textures).
-constexpr int kMaxPageSide = 16384;
 
 bool parseInt(const std::string& s, int& out) {
     if (s.empty() || s.size() > 9) return false;
@@ -70,11 +48,6 @@ std::vector<std::string> splitTabs(const std::string& line) {
 }
 
 }  // namespace
-
-ImageCache& ImageCache::shared() {
-    static ImageCache* cache = new ImageCache;
-    return *cache;
-}
 
 void ImageCache::setSearchPaths(std::vector<std::string> dirs) { dirs_ = std::move(dirs); }
 
@@ -163,6 +136,11 @@ const Image* ImageCache::get(const std::string& file) {
     } else if (!readPngSize(img.path, img.width, img.height)) {
         img.width = img.height = 0;
         ENGINE_WARN("image \"%s\" is not a readable PNG (%s)", file.c_str(), img.path.c_str());
+    } else if (img.width > kMaxSide || img.height > kMaxSide) {
+        ENGINE_WARN("image \"%s\" is too large to show (%d x %d, at most %d x %d); it is left out (%s)", file.c_str(),
+                    img.width, img.height, kMaxSide, kMaxSide, img.path.c_str());
+        img.width = img.height = 0;
+        img.path.clear();   // so that no backend decodes it
     }
     e.ownPage.path = img.path;
     e.ownPage.width = img.width;
@@ -208,7 +186,7 @@ bool ImageCache::loadPages(const std::string& listPath) {
         } else if (f[0] == "page") {
             int w, h, wx, wy;
             if (f.size() != 6 || f[1].empty() || !parseInt(f[2], w) || !parseInt(f[3], h) || w <= 0 || h <= 0 ||
-                w > kMaxPageSide || h > kMaxPageSide)
+                w > kMaxSide || h > kMaxSide)
                 return fail("a page needs a file, a size and its white block");
             if (f[4] == "-" && f[5] == "-") {
                 wx = wy = -1;
@@ -258,12 +236,40 @@ bool ImageCache::loadPagesIn(const std::string& dir) {
 }
 
 void ImageCache::clear() {
-    Retired& r = retired();
-    for (auto& [name, e] : images_) r.images.push_back(std::move(e));
-    for (auto& p : pages_) r.pages.push_back(std::move(p));
+    for (auto& [name, e] : images_) retired_.push_back(std::move(e));
+    for (auto& p : pages_) retiredPages_.push_back(std::move(p));
     images_.clear();
     pages_.clear();
     placements_.clear();
+    ++releases_;
+}
+
+void ImageCache::release(const std::string& file) {
+    auto it = images_.find(file);
+    if (it == images_.end()) return;
+    // Kept allocated (a node may still point at it) but emptied: nothing loads it again. A page of
+    // its own goes with it; a listed page stays for its other images.
+    Entry* e = it->second.get();
+    e->image.path.clear();
+    e->image.width = e->image.height = 0;
+    if (e->image.page == &e->ownPage) e->ownPage.path.clear();
+    retired_.push_back(std::move(it->second));
+    images_.erase(it);
+    ++releases_;
+}
+
+bool ImageCache::holds(unsigned id) const {
+    for (const auto& [name, e] : images_)
+        if (e->image.id == id) return true;
+    return false;
+}
+
+bool ImageCache::holdsPage(unsigned id) const {
+    for (const auto& p : pages_)
+        if (p->page.id == id) return true;
+    for (const auto& [name, e] : images_)
+        if (e->ownPage.id == id) return true;
+    return false;
 }
 
 }  // namespace engine

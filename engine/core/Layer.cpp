@@ -7,7 +7,7 @@ namespace engine {
 
 bool Layer::init() {
     if (!Node::init()) return false;
-    setContentSize(Stage::shared().getDesignSize());
+    setContentSize(engine::stage().getDesignSize());
     setAnchorPoint({0, 0});
     setPosition(0, 0);
     return true;
@@ -18,7 +18,7 @@ Layer::~Layer() = default;
 void Layer::setKeyboardEnabled(bool on) {
     if (on == keyboardEnabled_) return;
     keyboardEnabled_ = on;
-    EventDispatcher& d = Stage::shared().dispatcher();
+    EventDispatcher& d = engine::stage().dispatcher();
     if (keypad_listener) {
         d.removeEventListener(keypad_listener);
         keypad_listener = nullptr;

@@ -4,11 +4,21 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/Context.h"
+
 namespace engine {
 
-Log& Log::instance() {
-    static Log* log = new Log;   // never destroyed: destructors may still log at exit
-    return *log;
+void logLine(LogLevel level, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    if (Context::exists()) {
+        Context::current().log().vwrite(level, fmt, args);
+    } else if (level == LogLevel::Warning || level == LogLevel::Error) {
+        std::fprintf(stderr, level == LogLevel::Error ? "[error] " : "[warning] ");
+        std::vfprintf(stderr, fmt, args);
+        std::fputc('\n', stderr);
+    }
+    va_end(args);
 }
 
 void Log::write(LogLevel level, const char* fmt, ...) {

@@ -24,6 +24,8 @@ namespace {
 std::size_t g_liveNodes = 0;
 constexpr std::size_t kPrefetchAhead = 16;
 unsigned long long g_arrival = 0;
+// A timer whose remaining time is this close to 0 is due (float steps of 1/60 s add up unevenly).
+constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
 std::size_t Node::liveCount() { return g_liveNodes; }
@@ -34,7 +36,7 @@ Node::Node() { ++g_liveNodes; }
 
 Node::~Node() {
     --g_liveNodes;
-    if (listeners_ > 0) Stage::shared().dispatcher().removeEventListenersForNode(this);
+    if (listeners_ > 0) engine::stage().dispatcher().removeEventListenersForNode(this);
     for (auto& a : actions_)
         if (a && !a->isDone()) a->stop();
     actions_.clear();
@@ -126,12 +128,6 @@ void Node::setLocalZOrder(int z) {
     }
 }
 
-Node* Node::getChildByTag(int tag) const {
-    for (Node* c : children_)
-        if (c->tag_ == tag) return c;
-    return nullptr;
-}
-
 Scene* Node::getScene() const {
     for (const Node* n = this; n; n = n->parent_)
         if (auto* s = dynamic_cast<const Scene*>(n)) return const_cast<Scene*>(s);
@@ -187,8 +183,9 @@ Rect Node::getBoundingBox() const {
 
 void Node::registerWithStage() {
     if (!running_) return;
-    if ((!inActions_ && !actions_.empty()) || (!inTimers_ && !timers_.empty()) || (!inUpdates_ && updateScheduled_))
-        Stage::shared().registerActive(this);
+    if ((!listing_.actions && !actions_.empty()) || (!listing_.timers && !timers_.empty()) ||
+        (!listing_.updates && updateScheduled_))
+        engine::stage().scheduler().add(this);
 }
 
 Action* Node::runAction(Action* action) {
@@ -237,6 +234,26 @@ void Node::compactActions() {
     actionsHaveHoles_ = false;
 }
 
+void Node::stepActions(float dt) {
+    steppingActions_ = true;
+    for (std::size_t k = 0; k < actions_.size(); ++k) {
+        Action* a = actions_[k].get();
+        if (!a) continue;
+        a->retain();   // a call step may stop (and release) it
+        a->advance(dt);
+        const bool done = a->isDone();
+        a->release();
+        if (!running_) break;
+        // Entries never move while stepping: stops only clear them.
+        if (done && actions_[k].get() == a) {
+            actions_[k] = RefPtr<Action>();
+            actionsHaveHoles_ = true;
+        }
+    }
+    steppingActions_ = false;
+    compactActions();
+}
+
 int Node::getNumberOfRunningActions() const {
     int n = 0;
     for (const auto& a : actions_)
@@ -258,7 +275,7 @@ void Node::scheduleOnce(std::function<void()> fn, float delay, const std::string
     t.key = key;
     t.remaining = delay > 0 ? delay : 0;
     t.fn = std::move(fn);
-    t.firstStep = Stage::shared().firstStepForNewTimer();
+    t.firstStep = engine::stage().scheduler().firstStepForNewTimer();
     timers_.push_back(std::move(t));
     registerWithStage();
 }
@@ -278,6 +295,23 @@ void Node::unschedule(const std::string& key) {
 void Node::unscheduleAll() {
     for (Timer& t : timers_) t.cancelled = true;
     if (!steppingTimers_) compactTimers();
+}
+
+void Node::stepTimers(uint64_t step, float dt) {
+    steppingTimers_ = true;
+    for (std::size_t k = 0; k < timers_.size(); ++k) {
+        Timer& t = timers_[k];
+        if (t.cancelled || t.firstStep > step) continue;
+        t.remaining -= dt;
+        if (t.remaining <= kTimeEpsilon) {
+            t.cancelled = true;   // no longer pending: its callback may schedule the key again
+            std::function<void()> fn = std::move(t.fn);
+            if (fn) fn();
+            if (!running_) break;
+        }
+    }
+    steppingTimers_ = false;
+    compactTimers();
 }
 
 void Node::compactTimers() {
@@ -311,7 +345,7 @@ void Node::onExit() {
     }
     running_ = false;
     dropActionsAndTimers();
-    if (inActions_ || inTimers_ || inUpdates_) Stage::shared().exitsPending_ = true;
+    if (listing_.actions || listing_.timers || listing_.updates) engine::stage().scheduler().nodeLeft();
 }
 
 void Node::dropActionsAndTimers() {

@@ -5,11 +5,6 @@
 
 namespace engine {
 
-Random& Random::shared() {
-    static Random r;
-    return r;
-}
-
 void Random::seed(uint64_t s) { state_ = s; }
 
 uint64_t Random::next() {

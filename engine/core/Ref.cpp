@@ -1,6 +1,8 @@
 // Ref.cpp - reference counting and the per-frame autorelease pool.
 #include "engine/core/Ref.h"
 
+#include "engine/core/Context.h"
+
 namespace engine {
 
 void Ref::release() {
@@ -9,14 +11,8 @@ void Ref::release() {
 }
 
 Ref* Ref::autorelease() {
-    AutoreleasePool::instance().add(this);
+    autoreleasePool().add(this);
     return this;
-}
-
-AutoreleasePool& AutoreleasePool::instance() {
-    // Never destroyed: objects may still be released while static storage is torn down.
-    static AutoreleasePool* pool = new AutoreleasePool;
-    return *pool;
 }
 
 void AutoreleasePool::drain() {

@@ -12,7 +12,7 @@ namespace engine {
 
 bool Scene::init() {
     if (!Node::init()) return false;
-    const Size ds = Stage::shared().getDesignSize();
+    const Size ds = engine::stage().getDesignSize();
     setContentSize(ds);
     setAnchorPoint({0.5f, 1.0f});
     setPosition(ds.width / 2, ds.height);
@@ -20,14 +20,7 @@ bool Scene::init() {
 }
 
 TransitionFade* TransitionFade::create(float duration, Scene* outgoing, Scene* incoming) {
-    auto* f = new (std::nothrow) TransitionFade;
-    if (!f) return nullptr;
-    if (!f->initWith(duration, outgoing, incoming)) {
-        delete f;
-        return nullptr;
-    }
-    f->autorelease();
-    return f;
+    return makeAutoreleasedWith<TransitionFade>(&TransitionFade::initWith, duration, outgoing, incoming);
 }
 
 bool TransitionFade::initWith(float duration, Scene* outgoing, Scene* incoming) {

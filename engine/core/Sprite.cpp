@@ -8,16 +8,7 @@
 
 namespace engine {
 
-Sprite* Sprite::create(const std::string& file) {
-    auto* s = new (std::nothrow) Sprite;
-    if (!s) return nullptr;
-    if (!s->initWithFile(file)) {
-        delete s;
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
-}
+Sprite* Sprite::create(const std::string& file) { return makeAutoreleasedWith<Sprite>(&Sprite::initWithFile, file); }
 
 Sprite* Sprite::create() { return makeAutoreleased<Sprite>(); }
 
@@ -42,7 +33,7 @@ void Sprite::setTexture(const std::string& file) {
         setContentSize({0, 0});
         return;
     }
-    image_ = ImageCache::shared().get(file);
+    image_ = engine::images().get(file);
     const float w = static_cast<float>(image_->width), h = static_cast<float>(image_->height);
     rect_ = Rect(0, 0, w, h);
     setContentSize({w, h});

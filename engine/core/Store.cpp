@@ -1,14 +1,19 @@
 // Store.cpp - the persisted key-value store: values in memory, loading and durable flushing.
 //
 // Files in the data folder:
-//   store.dat       the store (format in StoreFormat.cpp)
-//   store.dat.bak   the previous good store.dat, the fallback when store.dat is damaged
-//   store.dat.tmp   the next store.dat while it is being written (a leftover is harmless)
+//   store.dat                    the store (format in StoreFormat.cpp)
+//   store.dat.bak                the previous good store.dat, the fallback when store.dat is damaged
+//   store.dat.tmp-<pid>-<n>      the next store.dat while process <pid> writes it; one name per
+//                                write, so two processes on one folder never write into one file.
+//                                Leftovers of processes that are gone are removed at open().
 //
-// flush(): write store.dat.tmp and fsync it; if store.dat is good, hard-link it (or copy it, where
-// links are not possible) to store.dat.bak through a temporary name and a rename; rename
-// store.dat.tmp over store.dat; fsync the folder. A process killed at any point leaves store.dat
-// either the old or the new complete file.
+// flush(): write a fresh temp file and fsync it; if store.dat is good, hard-link it (or copy it, where
+// links are not possible) to store.dat.bak through a temporary name and a rename; rename the temp
+// file over store.dat; fsync the folder. A process killed at any point leaves store.dat either the
+// old or the new complete file, whatever other processes do meanwhile.
+//
+// A store.dat that exists but cannot be read (no permission, an I/O error) is left alone: its
+// settings are unknown, so the values stay in memory and nothing is written over it.
 #include "engine/core/Store.h"
 
 #include <cerrno>
@@ -16,11 +21,15 @@
 #include <cstring>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/core/FileRead.h"
+#include "engine/core/FileWrite.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -28,49 +37,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kFileName = "store.dat";
-
-enum class ReadResult { Good, Missing, Bad };
-
-// Reads a whole regular file of at most `cap` bytes. Missing: no such file; Bad: anything else.
-ReadResult readSmallFile(const std::string& path, std::size_t cap, std::string& out, std::string& why) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;   // no such file or folder
-        why = std::strerror(errno);
-        return ReadResult::Bad;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-        ::close(fd);
-        return ReadResult::Bad;
-    }
-    if (static_cast<unsigned long long>(st.st_size) > cap) {
-        why = "too large";
-        ::close(fd);
-        return ReadResult::Bad;
-    }
-    out.clear();
-    char buf[8192];
-    while (true) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return ReadResult::Bad;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > cap) {                 // grew while we read it
-            why = "too large";
-            ::close(fd);
-            return ReadResult::Bad;
-        }
-    }
-    ::close(fd);
-    return ReadResult::Good;
-}
 
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -82,13 +48,58 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-// Writes `data` to `path` (created or truncated) and, when `sync`, fsyncs it.
-bool writeFile(const std::string& path, std::string_view data, bool sync) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// Writes `data` to a new file `path` (which must not exist) and, when `sync`, fsyncs it.
+bool writeNewFile(const std::string& path, std::string_view data, bool sync) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0)   // a leftover under this very name
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = writeAll(fd, data) && (!sync || ::fsync(fd) == 0);
+    int err = errno;
     ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(path.c_str());
+        errno = err;
+    }
     return ok;
+}
+
+// "<base>-<pid>-<n>": a name no other process, and no earlier write of this one, uses.
+std::string tempName(const std::string& base) {
+    static unsigned long next = 0;
+    return base + "-" + std::to_string(::getpid()) + "-" + std::to_string(++next);
+}
+
+// A file named after this very process is from an earlier one that had the same number (flushes
+// of this one leave none behind).
+bool processIsGone(long pid) {
+    if (pid == ::getpid()) return true;
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes temp files that no running process will finish: "<file>.tmp" and "<file>.bak.tmp" of
+// older versions, and "<...>.tmp-<pid>-<n>" of processes that are gone (killed while writing).
+void removeLeftovers(const std::string& dir, const std::string& file) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::string prefixes[] = {file + ".tmp", file + ".bak.tmp"};
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        for (const std::string& prefix : prefixes) {
+            if (name.substr(0, prefix.size()) != prefix) continue;
+            const std::string_view rest = name.substr(prefix.size());
+            bool stale = rest.empty();
+            if (rest.size() > 1 && rest[0] == '-') {
+                const std::string digits(rest.substr(1, rest.find('-', 1) - 1));
+                char* end = nullptr;
+                const long pid = std::strtol(digits.c_str(), &end, 10);
+                stale = !digits.empty() && *end == '\0' && processIsGone(pid);
+            }
+            if (stale) ::unlinkat(::dirfd(d), e->d_name, 0);
+            break;
+        }
+    }
+    ::closedir(d);
 }
 
 bool fsyncDir(const std::string& dir) {
@@ -100,19 +111,6 @@ bool fsyncDir(const std::string& dir) {
     return ok;
 }
 
-// mkdir -p, new folders private to the user.
-bool makeDirs(const std::string& dir) {
-    if (dir.empty()) return false;
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    std::size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) {
-        if (!makeDirs(dir.substr(0, slash))) return false;
-    }
-    if (::mkdir(dir.c_str(), 0700) == 0) return true;
-    return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string envOrEmpty(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
@@ -120,23 +118,18 @@ std::string envOrEmpty(const char* name) {
 
 }  // namespace
 
-std::string Store::defaultDataDir() {
-    std::string dir = envOrEmpty("VELTROMA_DATA_DIR");
+std::string Store::defaultDataDir(const std::string& folder, const char* overrideVariable) {
+    std::string dir = overrideVariable ? envOrEmpty(overrideVariable) : std::string();
     if (!dir.empty()) return dir;
     // Relative XDG paths are to be ignored.
     std::string xdg = envOrEmpty("XDG_DATA_HOME");
-    if (!xdg.empty() && xdg[0] == '/') return xdg + "/veltroma";
+    if (!xdg.empty() && xdg[0] == '/') return xdg + "/" + folder;
     std::string home = envOrEmpty("HOME");
     if (home.empty()) {
         if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
     }
     if (home.empty()) return {};
-    return home + "/.local/share/veltroma";
-}
-
-Store& Store::shared() {
-    static Store store;
-    return store;
+    return home + "/.local/share/" + folder;
 }
 
 std::string Store::filePath() const {
@@ -149,19 +142,13 @@ std::string Store::backupPath() const {
     return filePath() + ".bak";
 }
 
-void Store::reset() {
-    dir_.clear();
-    values_.clear();
-    flushes_ = 0;
-    warnedUnwritable_ = false;
-    durable_ = true;
-}
-
 void Store::open(const std::string& dataDir) {
     dir_ = dataDir;
     values_.clear();
     warnedUnwritable_ = false;
+    leftAlone_ = false;
     if (dir_.empty()) return;
+    removeLeftovers(dir_, kFileName);
 
     std::string text, why;
     std::map<std::string, Value> loaded;
@@ -177,7 +164,15 @@ void Store::open(const std::string& dataDir) {
     bool bakGood = bak == ReadResult::Good && parse(bakText, loaded);
     if (main == ReadResult::Missing && bak == ReadResult::Missing) return;   // first run: nothing to say
 
-    if (bakGood) {
+    if (main == ReadResult::Unreadable) {
+        // Settings we cannot see must not be replaced by defaults.
+        leftAlone_ = true;
+        if (bakGood) values_ = std::move(loaded);
+        ENGINE_WARN("store: %s cannot be read (%s); playing with %s, and the file is left as it is "
+                    "(nothing is saved until it can be read)",
+                    filePath().c_str(), why.c_str(),
+                    bakGood ? "the settings of its previous copy" : "the default settings");
+    } else if (bakGood) {
         values_ = std::move(loaded);
         ENGINE_WARN("store: %s is %s; using the previous copy %s", filePath().c_str(),
                     main == ReadResult::Missing ? "missing" : why.c_str(), backupPath().c_str());
@@ -222,6 +217,7 @@ void Store::setFloat(const std::string& key, float v) { values_[key] = v; }
 bool Store::flush() {
     ++flushes_;
     if (dir_.empty()) return false;   // not opened: the values live in memory only
+    if (leftAlone_) return false;     // said so at open
 
     auto fail = [this](const char* what, const std::string& path, int err) {
         if (!warnedUnwritable_) {
@@ -234,15 +230,11 @@ bool Store::flush() {
 
     std::string text = serialize(values_);
     if (text.size() > kMaxFileSize) return fail("write", filePath() + " (too many values)", EFBIG);
-    if (!makeDirs(dir_)) return fail("create the folder", dir_, errno);
+    if (!makeFolders(dir_)) return fail("create the folder", dir_, errno);
 
     const std::string mainPath = filePath();
-    const std::string tmpPath = mainPath + ".tmp";
-    if (!writeFile(tmpPath, text, durable_)) {
-        int err = errno;
-        ::unlink(tmpPath.c_str());
-        return fail("write", tmpPath, err);
-    }
+    const std::string tmpPath = tempName(mainPath + ".tmp");
+    if (!writeNewFile(tmpPath, text, durable_)) return fail("write", tmpPath, errno);
 
     // Keep the current file as the fallback, but only when it is good: a damaged store.dat must
     // not replace a good store.dat.bak. The main file's data was fsynced when it was written.
@@ -250,9 +242,8 @@ bool Store::flush() {
     std::map<std::string, Value> scratch;
     if (readSmallFile(mainPath, kMaxFileSize, current, why) == ReadResult::Good && parse(current, scratch)) {
         const std::string bakPath = backupPath();
-        const std::string bakTmp = bakPath + ".tmp";
-        ::unlink(bakTmp.c_str());
-        bool staged = ::link(mainPath.c_str(), bakTmp.c_str()) == 0 || writeFile(bakTmp, current, durable_);
+        const std::string bakTmp = tempName(bakPath + ".tmp");
+        bool staged = ::link(mainPath.c_str(), bakTmp.c_str()) == 0 || writeNewFile(bakTmp, current, durable_);
         if (!staged || ::rename(bakTmp.c_str(), bakPath.c_str()) != 0) {
             // Not fatal: the new file is still written; the old fallback stays as it was.
             ::unlink(bakTmp.c_str());

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <variant>
 
+#include "engine/core/Crc32.h"
 #include "engine/core/Store.h"
 
 namespace engine {
@@ -29,21 +30,6 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kHeader = "veltroma-store 1\n";
-
-uint32_t crc32(std::string_view data) {
-    static const auto table = [] {
-        struct T { uint32_t v[256]; } t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t.v[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char ch : data) c = table.v[(c ^ ch) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
 
 // Reads a non-negative decimal without sign or leading zeros (except "0") up to `stop`.
 bool readCount(std::string_view text, std::size_t& pos, char stop, std::size_t& out) {

@@ -38,16 +38,7 @@ Rect intersect(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-ScrollView* ScrollView::create(Size viewSize) {
-    auto* v = new (std::nothrow) ScrollView();
-    if (!v) return nullptr;
-    if (!v->initWithViewSize(viewSize)) {
-        delete v;
-        return nullptr;
-    }
-    v->autorelease();
-    return v;
-}
+ScrollView* ScrollView::create(Size viewSize) { return makeAutoreleasedWith<ScrollView>(&ScrollView::initWithViewSize, viewSize); }
 
 bool ScrollView::initWithViewSize(Size viewSize) {
     if (!Layer::init()) return false;
@@ -65,7 +56,7 @@ bool ScrollView::initWithViewSize(Size viewSize) {
         if (touchId_ != -1 || !isTouchInside(touch->getLocation())) return false;
         touchId_ = touch->getId();
         lastTouch_ = convertToNodeSpace(touch->getLocation());
-        lastMoveTime_ = Stage::shared().time();
+        lastMoveTime_ = engine::stage().time();
         dragging_ = true;
         animating_ = false;
         velocity_ = 0;
@@ -79,20 +70,20 @@ bool ScrollView::initWithViewSize(Size viewSize) {
         float dy = local.y - lastTouch_.y;
         lastTouch_ = local;
         moveContentBy(dy);
-        double interval = Stage::shared().getAnimationInterval();
+        double interval = engine::stage().getAnimationInterval();
         if (!(interval > 0)) interval = 1.0 / 60.0;
         velocity_ = std::clamp(static_cast<float>(dy / interval), -kMaxSpeed, kMaxSpeed);
-        lastMoveTime_ = Stage::shared().time();
+        lastMoveTime_ = engine::stage().time();
     };
     auto release = [this](Touch* touch, Event*) {
         if (touch->getId() != touchId_) return;
         touchId_ = -1;
         dragging_ = false;
-        if (Stage::shared().time() - lastMoveTime_ > kStillSeconds) velocity_ = 0;
+        if (engine::stage().time() - lastMoveTime_ > kStillSeconds) velocity_ = 0;
     };
     listener_->onTouchEnded = release;
     listener_->onTouchCancelled = release;
-    Stage::shared().dispatcher().addEventListenerWithSceneGraphPriority(listener_, this);
+    engine::stage().dispatcher().addEventListenerWithSceneGraphPriority(listener_, this);
     return true;
 }
 

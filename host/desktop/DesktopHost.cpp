@@ -4,39 +4,58 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
+#include "core/GameContext.h"
 #include "core/HostActivity.h"
+#include "core/Language.h"
 #include "core/Plugins.h"
+#include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
-#include "host/desktop/HostOverlay.h"
-#include "host/desktop/SharedPictures.h"
-#include "host/desktop/StandIns.h"
-#include "host/desktop/UserDirs.h"
+#include "DesktopLocale.h"
+#include "HostOverlay.h"
+#include "SharedPictures.h"
+#include "StandIns.h"
+#include "TextLine.h"
+#include "UserDirs.h"
 
 namespace {
 
 struct HostState {
     DesktopHostOptions options;
     std::string picturesDir;
+    std::string language = language::kSource;
     std::string lastSaved;
     engine::RefPtr<HostOverlay> overlay;
     DesktopRating* rating = nullptr;   // owned by RatingPlugin
     bool bannerLoaded = false;         // the bridge asked for the banner
     bool bannerWanted = false;         // --banner, toggled by B
     bool quitRequested = false;
+    std::unique_ptr<GlyphSheet> glyphs;   // loaded when a line of text is first shown
 };
 
-// Made once, never destroyed: nodes must not outlive the stage at process exit.
-HostState& state() {
-    static HostState* s = new HostState;
-    return *s;
+class DesktopHostActivity;
+// The desktop host installed in the current game context, or nullptr.
+DesktopHostActivity* active();
+HostState* hostState();
+
+HostOverlay* overlayNode() {
+    HostState* s = hostState();
+    return s ? s->overlay.get() : nullptr;
 }
 
-HostOverlay* overlayNode() { return state().overlay.get(); }
+// The languages the asset folder has the words in (its list file; English alone without it).
+std::vector<std::string> shippedLanguages() {
+    const std::string path = engine::images().resolve(language::kListFile);
+    if (path.empty()) return language::parseList("");
+    std::ifstream in(path, std::ios::binary);
+    return language::parseList(std::string(std::istreambuf_iterator<char>(in), {}));
+}
 
 void showBanner(bool on) {
     HostOverlay* o = overlayNode();
@@ -50,7 +69,9 @@ void showBanner(bool on) {
 }
 
 void sharePicture(const std::string& path) {
-    HostState& s = state();
+    HostState* state = hostState();
+    if (!state) return;
+    HostState& s = *state;
     const std::time_t now = s.options.clock ? s.options.clock() : std::time(nullptr);
     SavedPicture saved = savePictureCopy(path, s.picturesDir, now);
     if (saved.ok) {
@@ -70,9 +91,14 @@ void sharePicture(const std::string& path) {
 
 class DesktopHostActivity : public HostActivity {
 public:
+    // Its overlay leaves the stage with it.
+    ~DesktopHostActivity() override {
+        if (state.overlay && engine::Context::exists() && engine::stage().scenes().getOverlay() == state.overlay.get())
+            engine::stage().scenes().setOverlay(nullptr);
+    }
     bool BannerLoad() override {
-        state().bannerLoaded = true;
-        if (state().bannerWanted) showBanner(true);
+        state.bannerLoaded = true;
+        if (state.bannerWanted) showBanner(true);
         return true;
     }
     // No ad network on the desktop: never an interstitial, so the rating prompt path runs.
@@ -92,17 +118,43 @@ public:
         sharePicture(path);
         return true;
     }
+
+    HostState state;
 };
 
+DesktopHostActivity* active() {
+    if (!GameContext::exists()) return nullptr;
+    return dynamic_cast<DesktopHostActivity*>(GameContext::current().host.get());
+}
+
+HostState* hostState() {
+    DesktopHostActivity* a = active();
+    return a ? &a->state : nullptr;
+}
+
+}  // namespace
+
+const GlyphSheet& desktopGlyphs() {
+    static const GlyphSheet none;   // no desktop host: no text
+    HostState* s = hostState();
+    if (!s) return none;
+    if (!s->glyphs) s->glyphs = GlyphSheet::fromAssets();
+    return *s->glyphs;
+}
+
+namespace {
+
 void quitAfterExitYes() {
-    engine::Store::shared().flush();
-    if (state().options.quit) {
-        state().options.quit();
+    engine::store().flush();
+    HostState* s = hostState();
+    if (!s) return;
+    if (s->options.quit) {
+        s->options.quit();
         return;
     }
     // No quit hook: the main loop is asked to end; if it does not, the process ends shortly after.
     // The store is on disk; nothing else needs saving.
-    state().quitRequested = true;
+    s->quitRequested = true;
     if (HostOverlay* o = overlayNode()) {
         o->scheduleOnce(
             [] {
@@ -116,7 +168,10 @@ void quitAfterExitYes() {
 HostOverlay::Callbacks overlayCallbacks() {
     HostOverlay::Callbacks cb;
     cb.exitYes = quitAfterExitYes;
-    auto listener = [] { return state().rating ? state().rating->listener() : nullptr; };
+    auto listener = []() -> RatingListener* {
+        HostState* s = hostState();
+        return s && s->rating ? s->rating->listener() : nullptr;
+    };
     cb.ratingShown = [listener] {
         if (RatingListener* l = listener()) l->onDisplayAlert();
     };
@@ -130,7 +185,7 @@ HostOverlay::Callbacks overlayCallbacks() {
             if (RatingListener* l = listener()) l->onRemindLater();
         };
         const std::string& page = Host::links().rate;
-        auto* gated = dynamic_cast<GatedUrlOpener*>(engine::Platform::shared().urlOpener());
+        auto* gated = dynamic_cast<GatedUrlOpener*>(engine::platform().urlOpener());
         if (gated && !page.empty()) {
             gated->open(page, rated, later);
         } else if (HostOverlay* o = overlayNode()) {
@@ -147,10 +202,21 @@ HostOverlay::Callbacks overlayCallbacks() {
     };
     cb.shareClosed = [] { saveShareCallback(); };
     cb.bannerKey = [] {
-        state().bannerWanted = !state().bannerWanted;
-        if (state().bannerLoaded) showBanner(state().bannerWanted);
+        HostState* s = hostState();
+        if (!s) return;
+        s->bannerWanted = !s->bannerWanted;
+        if (s->bannerLoaded) showBanner(s->bannerWanted);
     };
     return cb;
+}
+
+// The share's picture could not be written: no share sheet follows, so the spinner goes and the
+// card says the picture could not be saved.
+void captureFailed() {
+    if (HostOverlay* o = overlayNode()) {
+        o->hideSpinner();
+        o->openSaved("", false);
+    }
 }
 
 void gate(std::function<void()> then, std::function<void()> otherwise) {
@@ -165,38 +231,41 @@ void gate(std::function<void()> then, std::function<void()> otherwise) {
 }  // namespace
 
 void installDesktopHost(const DesktopHostOptions& options) {
-    HostState& s = state();
+    auto host = std::make_unique<DesktopHostActivity>();
+    HostState& s = host->state;
     s.options = options;
     s.picturesDir = options.picturesDir.empty() ? defaultPicturesDir() : options.picturesDir;
-    s.lastSaved.clear();
-    s.bannerLoaded = false;
     s.bannerWanted = options.banner;
-    s.quitRequested = false;
+    const std::vector<std::string> wanted = options.language.empty() ? localeLanguages()
+                                                                     : std::vector<std::string>{options.language};
+    s.language = language::chooseLanguage(wanted, shippedLanguages());
+    ENGINE_INFO("host: the dialogs' words in %s", s.language.c_str());
+    s.overlay = HostOverlay::create(overlayCallbacks(), options.banner, s.language);
+    HostOverlay* overlay = s.overlay.get();
+    // A desktop host installed before goes now, and its overlay with it.
+    Host::install(std::move(host));
+    engine::stage().scenes().setOverlay(overlay);
 
-    engine::Stage& stage = engine::Stage::shared();
-    if (s.overlay && stage.getOverlay() == s.overlay.get()) stage.setOverlay(nullptr);
-    s.overlay = HostOverlay::create(overlayCallbacks(), options.banner);
-    stage.setOverlay(s.overlay.get());
-
-    Host::install(std::make_unique<DesktopHostActivity>());
     AdPlugin::install(std::make_unique<DesktopAds>());
     auto rating = std::make_unique<DesktopRating>([] {
         if (HostOverlay* o = overlayNode()) o->openRating();
     });
-    s.rating = rating.get();
+    hostState()->rating = rating.get();
     RatingPlugin::install(std::move(rating));
-    AnalyticsPlugin::install(std::make_unique<JsonlAnalytics>());
+    AnalyticsPlugin::install(std::make_unique<JsonlAnalytics>(options.analyticsDir));
 
-    engine::Platform& platform = engine::Platform::shared();
+    engine::Platform& platform = engine::platform();
     if (auto* gated = dynamic_cast<GatedUrlOpener*>(platform.urlOpener())) {
         gated->setGate(gate);
     } else {
+        // The opener the application installed goes behind the gate (none: the gate opens nothing).
         std::unique_ptr<engine::UrlOpener> inner = platform.takeUrlOpener();
-        if (!inner) inner = std::make_unique<engine::XdgUrlOpener>();
         platform.setUrlOpener(std::make_unique<GatedUrlOpener>(std::move(inner), gate));
     }
-    if (platform.frameCapturer() && !dynamic_cast<SceneOnlyCapturer*>(platform.frameCapturer()))
-        platform.setFrameCapturer(std::make_unique<SceneOnlyCapturer>(platform.takeFrameCapturer()));
+    if (auto* only = dynamic_cast<SceneOnlyCapturer*>(platform.frameCapturer()))
+        only->setFailed(captureFailed);
+    else if (platform.frameCapturer())
+        platform.setFrameCapturer(std::make_unique<SceneOnlyCapturer>(platform.takeFrameCapturer(), captureFailed));
 }
 
 namespace desktop_host {
@@ -212,13 +281,15 @@ bool spinnerShown() { return overlayNode() && overlayNode()->spinnerShown(); }
 
 bool bannerShown() { return overlayNode() && overlayNode()->bannerShown(); }
 
-std::string picturesDir() { return state().picturesDir; }
+std::string picturesDir() { return hostState() ? hostState()->picturesDir : ""; }
 
-std::string savedFolderWords() { return describeFolder(state().picturesDir, homeFolder()); }
+std::string savedFolderWords() { return hostState() ? describeFolder(hostState()->picturesDir, homeFolder()) : ""; }
 
-bool quitRequested() { return state().quitRequested; }
+bool quitRequested() { return hostState() && hostState()->quitRequested; }
 
-std::string lastSavedPicture() { return state().lastSaved; }
+std::string lastSavedPicture() { return hostState() ? hostState()->lastSaved : ""; }
+
+std::string language() { return hostState() ? hostState()->language : language::kSource; }
 
 std::string gateAnswer() {
     HostOverlay* o = overlayNode();
@@ -227,18 +298,11 @@ std::string gateAnswer() {
 }
 
 void uninstall() {
-    HostState& s = state();
-    engine::Stage& stage = engine::Stage::shared();
-    if (s.overlay && stage.getOverlay() == s.overlay.get()) stage.setOverlay(nullptr);
-    s.overlay = engine::RefPtr<HostOverlay>();
-    s.rating = nullptr;
-    s.bannerLoaded = s.bannerWanted = false;
-    s.lastSaved.clear();
-    Host::reset();
+    Host::install(nullptr);   // the desktop host goes, and its overlay with it
     AdPlugin::install(nullptr);
     RatingPlugin::install(nullptr);
     AnalyticsPlugin::install(nullptr);
-    engine::Platform& platform = engine::Platform::shared();
+    engine::Platform& platform = engine::platform();
     if (auto* gated = dynamic_cast<GatedUrlOpener*>(platform.urlOpener())) platform.setUrlOpener(gated->takeInner());
     if (auto* only = dynamic_cast<SceneOnlyCapturer*>(platform.frameCapturer()))
         platform.setFrameCapturer(only->takeInner());

@@ -1,6 +1,6 @@
-#include "host/desktop/SharedPictures.h"
+#include "SharedPictures.h"
 
-#include "host/desktop/UserDirs.h"
+#include "UserDirs.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -72,6 +72,10 @@ SavedPicture savePictureCopy(const std::string& source, const std::string& dir, 
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
         return failure(source + " is not a file");
+    }
+    if (st.st_size == 0) {   // a picture the disk had no room for: nothing worth a name
+        ::close(in);
+        return failure(source + " is empty");
     }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

@@ -34,16 +34,21 @@ private:
     RatingListener* listener_ = nullptr;
 };
 
-// Analytics: one JSON object per call, {"op": ..., "args": [...]}, appended as a line to
-// "analytics.jsonl" in the store's data folder. Nothing is sent anywhere, so advertising tracking
-// changes nothing. Calls before init do nothing (sessions start and stop with the foreground from
+// Analytics: one JSON object per call, {"op": ..., "args": [...], "desktop": ...}, appended as a
+// line to "analytics.jsonl" in the game's state folder ($XDG_STATE_HOME/veltroma, else
+// ~/.local/state/veltroma). "op" and "args" are the call as the game made it; "desktop" says in
+// plain words what this build does with it (nothing is sent anywhere; advertising is not used).
+// A path in the args keeps only its part within the data folder (never the user's folders). The
+// file is bounded: past kMaxBytes it becomes "analytics.jsonl.1" (replacing the one before) and a
+// new file starts. Calls before init do nothing (sessions start and stop with the foreground from
 // the first frame on). dispatchHits flushes the file. A folder that cannot be written loses the
 // lines, with one warning.
 class JsonlAnalytics : public AnalyticsPluginImpl {
 public:
     static constexpr const char* kFileName = "analytics.jsonl";
-    // `dataDir` "" : the store's data folder at the time of each call.
-    explicit JsonlAnalytics(std::string dataDir = "") : fixedDir_(std::move(dataDir)) {}
+    static constexpr std::size_t kMaxBytes = 256 * 1024;
+    // `dir` "": the state folder above (none without a home folder: the lines are dropped).
+    explicit JsonlAnalytics(std::string dir = "");
     ~JsonlAnalytics() override;
 
     void init(const char* config) override;
@@ -55,15 +60,21 @@ public:
     void logEvent(const std::string& category, const std::string& action, const std::string& label,
                   int value) override;
 
-    // The file lines go to now ("" when there is no data folder).
+    // The file lines go to ("" when there is no folder for it).
     std::string filePath() const;
+    // $XDG_STATE_HOME/veltroma when that is an absolute path, else ~/.local/state/veltroma; "" when
+    // there is no home folder either.
+    static std::string defaultDir();
 
 private:
-    void write(const char* op, nlohmann::json args);
-    std::string fixedDir_;
+    void write(const char* op, nlohmann::json args, const char* desktop);
+    bool openFile();
+    void closeFile();
+    void failed(const char* what);
+    std::string dir_;
     bool initialised_ = false;
     std::FILE* file_ = nullptr;
-    std::string openPath_;
+    std::size_t size_ = 0;   // bytes in the open file
     bool warned_ = false;
 };
 
@@ -89,14 +100,19 @@ private:
 
 // Screen captures show the game only: the host's banner, spinner and dialogs stand outside the game's
 // picture (as a phone's host views stand outside its GL surface), so the capture is drawn again from
-// the running scene alone and handed to the inner capturer.
+// the running scene alone and handed to the inner capturer. A capture that fails (a full disk) is
+// told to `failed`, so the host can say the picture could not be saved: the game itself then asks
+// for no share sheet.
 class SceneOnlyCapturer : public engine::FrameCapturer {
 public:
-    explicit SceneOnlyCapturer(std::unique_ptr<engine::FrameCapturer> inner) : inner_(std::move(inner)) {}
+    explicit SceneOnlyCapturer(std::unique_ptr<engine::FrameCapturer> inner, std::function<void()> failed = {})
+        : inner_(std::move(inner)), failed_(std::move(failed)) {}
     bool capture(const engine::DrawList& list, const std::string& path) override;
     engine::FrameCapturer* inner() const { return inner_.get(); }
     std::unique_ptr<engine::FrameCapturer> takeInner() { return std::move(inner_); }
+    void setFailed(std::function<void()> failed) { failed_ = std::move(failed); }
 
 private:
     std::unique_ptr<engine::FrameCapturer> inner_;
+    std::function<void()> failed_;
 };

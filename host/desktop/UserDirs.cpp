@@ -1,5 +1,5 @@
 // UserDirs: user-dirs.dirs read as xdg-user-dir reads it.
-#include "host/desktop/UserDirs.h"
+#include "UserDirs.h"
 
 #include <pwd.h>
 #include <unistd.h>

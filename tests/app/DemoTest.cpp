@@ -1,4 +1,4 @@
-// The built-in demo plays the whole game, and tests/replays/demo.txt is the same script.
+// The built-in demo (tests/replays/demo.txt, embedded by the build) plays the whole game.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,14 +11,6 @@
 #include "support/GameHarness.h"
 
 namespace {
-
-TEST(Demo, FileIsTheBuiltInScript) {
-    std::ifstream in(std::filesystem::path(VELTROMA_SOURCE_DIR) / "tests" / "replays" / "demo.txt", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    std::stringstream ss;
-    ss << in.rdbuf();
-    EXPECT_EQ(ss.str(), demoScript());
-}
 
 TEST(Demo, PlaysFromLaunchToTheEndOfStepFour) {
     ReplayScript script;
@@ -44,14 +36,14 @@ TEST(Demo, PlaysFromLaunchToTheEndOfStepFour) {
     EXPECT_EQ(visited, (std::vector<std::string>{"SplashScreen", "Main_Screen", "Level_Screen", "PlayArea_1",
                                                  "PlayArea_2", "PlayArea_3", "PlayArea_4", "Level_Screen"}));
     EXPECT_FALSE(h.inFade());
-    EXPECT_EQ(selected_finger, 1);
-    EXPECT_EQ(selected_color, 20);
+    EXPECT_EQ(globals().selected_finger, 1);
+    EXPECT_EQ(globals().selected_color, 20);
     // Level selection twice and the hand-over from step 3 asked for an interstitial.
     EXPECT_EQ(h.calls().count("host", "showApplovinFullAd"), 3u);
     // The sticker rides 60 units above the finger while dragged (last move at (350, 620)).
     EXPECT_TRUE(stickerDragged);
     // The whole play-through takes well under a minute of game time.
-    EXPECT_LT(engine::Stage::shared().time(), 60.0);
+    EXPECT_LT(engine::stage().time(), 60.0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/runner/ReplayScript.h"
 #include "core/Globals.h"
 #include "core/Plugins.h"
+#include "engine/core/FolderLock.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Stage.h"
@@ -276,7 +277,7 @@ TEST(ReplayRun, EachInputTakesOneFrameAndWaitsRunWholeFrames) {
         ASSERT_TRUE(parseReplayScript(c.script, s, e)) << e.text();
         std::ostringstream err;
         EXPECT_EQ(runReplay(h.session(), s, err), 0) << err.str();
-        EXPECT_EQ(engine::Stage::shared().frame(), c.frames) << c.script;
+        EXPECT_EQ(engine::stage().frame(), c.frames) << c.script;
     }
 }
 
@@ -373,7 +374,7 @@ TEST(ReplayRun, UnwritableDumpStopsWithItsLine) {
     std::ostringstream err;
     EXPECT_EQ(runReplay(h.session(), s, err), 1);
     EXPECT_EQ(err.str().rfind("line 2: cannot write the dump", 0), 0u) << err.str();
-    EXPECT_EQ(engine::Stage::shared().frame(), 60u);   // the last wait did not run
+    EXPECT_EQ(engine::stage().frame(), 60u);   // the last wait did not run
 }
 
 // ---- the scripts in tests/replays
@@ -568,9 +569,9 @@ TEST(StateDump, ChildrenAreListedInDrawingOrder) {
 TEST(StateDump, EffectsCallsTracesAndUrlsAreRecorded) {
     GameHarness h;
     h.launch();
-    engine::AudioEngine::shared().playEffect("tap button.mp3");
-    engine::AudioEngine::shared().playEffect("spray.mp3", true);
-    engine::Platform::shared().openUrl("https://example.org/page");
+    engine::audio().playEffect("tap button.mp3");
+    engine::audio().playEffect("spray.mp3", true);
+    engine::platform().openUrl("https://example.org/page");
     h.down(10, 20);   // the splash traces nothing
     json d = h.dump();
     EXPECT_EQ(d["audio"]["effects"],
@@ -591,8 +592,8 @@ TEST(StateDump, BytesThatAreNotUtf8AreReplacedSoTheDumpAlwaysWrites) {
     h.store().setBool("\xFF\xFE\x80", true);                      // from a damaged or hostile store file
     h.store().setInt("caf\xC3\xA9 \xF0\x9F\x92\x85", 3);           // well-formed: kept as it is
     Host::sharePhoto("/home/\xE9l\xE8ve/Saved_Image.png");      // a data folder named in Latin-1
-    engine::AudioEngine::shared().playEffect("\xED\xA0\x80.mp3"); // an encoded surrogate
-    engine::Log::instance().write(engine::LogLevel::Debug, "cut \xE2\x82");   // a sequence cut short
+    engine::audio().playEffect("\xED\xA0\x80.mp3"); // an encoded surrogate
+    engine::logger().write(engine::LogLevel::Debug, "cut \xE2\x82");   // a sequence cut short
     h.layer()->setName("\xC0\xAF");                                // an overlong '/'
     std::string text;
     ASSERT_NO_THROW(text = h.dump().dump());
@@ -641,11 +642,11 @@ TEST(StateDump, WellFormedUtf8IsKeptAndEveryIllFormedPartReplaced) {
 TEST(StateDump, HostCallbacksArriveOnTheNextFrame) {
     GameHarness h;
     h.launch();
-    isShareRunning = true;
+    globals().isShareRunning = true;
     saveShareCallback();   // as from another thread: queued
-    EXPECT_TRUE(isShareRunning);
+    EXPECT_TRUE(globals().isShareRunning);
     h.frames(1);
-    EXPECT_FALSE(isShareRunning);
+    EXPECT_FALSE(globals().isShareRunning);
     h.bannerOn();
     EXPECT_FLOAT_EQ(h.store().getFloat(store_keys::kAdScaleRatio), 0.914f);
     h.bannerOff();
@@ -694,11 +695,14 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
-// Runs veltroma in `dir` with the arguments; returns the exit status, stderr in `err`.
-int runVeltroma(const fs::path& dir, const std::string& args, std::string* err = nullptr) {
+// Runs veltroma in `dir` with the arguments; returns the exit status, stderr in `err`. `shellSetup`
+// runs in the shell first (e.g. "ulimit -f 16").
+int runVeltroma(const fs::path& dir, const std::string& args, std::string* err = nullptr,
+                const std::string& shellSetup = "") {
     fs::path errFile = dir / "stderr.txt";
-    std::string cmd = "cd " + quoted(dir.string()) + " && " + quoted(exePath().string()) + " " + args + " >" +
-                      quoted((dir / "stdout.txt").string()) + " 2>" + quoted(errFile.string());
+    std::string cmd = "cd " + quoted(dir.string()) + " && " + (shellSetup.empty() ? "" : shellSetup + " && ") +
+                      quoted(exePath().string()) + " " + args + " >" + quoted((dir / "stdout.txt").string()) +
+                      " 2>" + quoted(errFile.string());
     int rc = std::system(cmd.c_str());
     if (err) *err = readFile(errFile);
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -708,8 +712,8 @@ class Executable : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(exePath())) GTEST_SKIP() << "veltroma is not built: " << exePath();
-        char pattern[] = "/tmp/veltroma-replay-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "veltroma-replay-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override {
@@ -802,6 +806,48 @@ TEST_F(Executable, AppScriptAndRelaunchOnTheSameDataFolder) {
     EXPECT_EQ(relaunchHome["scene"], "Main_Screen");
     EXPECT_EQ(relaunchHome["tree"]["scale"], (json{1.0, 1.0}));
     EXPECT_EQ(relaunchHome["audio"]["music"]["file"], "bg_sound.mp3");
+}
+
+// The demo finishes a nail; a second run on the same data folder reads it back and shows it on the
+// hand's card, and its dump lists it.
+TEST_F(Executable, AFinishedNailIsReadBackByTheNextRunOnTheSameDataFolder) {
+    const fs::path data = dir_ / "data";
+    std::string err;
+    std::ofstream(dir_ / "first.txt") << readFile(replays_ / "demo.txt") << "dump first.json\n";
+    ASSERT_EQ(runVeltroma(dir_, "--headless --replay first.txt --data-dir " + quoted(data.string()), &err), 0) << err;
+    const json first = readJson(dir_ / "first.json");
+    ASSERT_EQ(first["scene"], "Level_Screen");
+    ASSERT_EQ(first["nails"].size(), 1u);
+    EXPECT_TRUE(fs::exists(data / "nails.dat"));
+
+    std::ofstream(dir_ / "second.txt") << "dump launch.json\nwait 5\ntap 591 294\nwait 3\ndump level.json\n";
+    ASSERT_EQ(runVeltroma(dir_, "--headless --replay second.txt --data-dir " + quoted(data.string()), &err), 0) << err;
+    const json launch = readJson(dir_ / "launch.json");
+    EXPECT_EQ(launch["nails"], first["nails"]) << "read back at launch";
+    const json& nail = launch["nails"][0];
+    EXPECT_EQ(nail["hand"], 1);
+    EXPECT_EQ(nail["stickers"][0]["image"], "main_item_1_10.png");
+
+    const json level = readJson(dir_ / "level.json");
+    ASSERT_EQ(level["scene"], "Level_Screen");
+    std::vector<json> cards;
+    std::function<void(const json&)> walk = [&](const json& n) {
+        if (n.value("name", "").rfind("card_nails[", 0) == 0) cards.push_back(n);
+        if (n.contains("children"))
+            for (const json& c : n["children"]) walk(c);
+    };
+    walk(level["tree"]);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0]["name"], "card_nails[1]");
+    // Drawn from the design: the nail in its colour, and the sticker.
+    std::vector<std::string> images;
+    std::function<void(const json&)> take = [&](const json& n) {
+        if (n["image"].is_string()) images.push_back(n["image"]);
+        for (const json& c : n["children"]) take(c);
+    };
+    take(cards[0]);
+    EXPECT_EQ(images, (std::vector<std::string>{"LevelScreen_frame.png", "PL2_Nail.png", "PL2_Texture_1.png",
+                                                "main_item_1_10.png"}));
 }
 
 // A well-formed store (right checksum) whose first key is the bytes ff fe 80.
@@ -911,7 +957,6 @@ TEST_F(Executable, SameSeedSameDump) {
 }
 
 TEST_F(Executable, DemoWritesAPictureOfEveryScene) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     std::string err;
     ASSERT_EQ(runVeltroma(dir_, "--headless --demo --out pics", &err), 0) << err;
     const std::vector<std::string> names = {"01_SplashScreen.png", "02_Main_Screen.png", "03_Level_Screen.png",
@@ -933,7 +978,6 @@ TEST_F(Executable, DemoWritesAPictureOfEveryScene) {
 }
 
 TEST_F(Executable, ScreenshotCommandWritesTheFrame) {
-    if (!screenshotsAvailable()) GTEST_SKIP() << "no software renderer in this build";
     std::ofstream(dir_ / "s.txt") << "wait 0.1\nscreenshot splash shot.png\n";
     std::string err;
     ASSERT_EQ(runVeltroma(dir_, "--headless --replay s.txt", &err), 0) << err;
@@ -943,4 +987,97 @@ TEST_F(Executable, ScreenshotCommandWritesTheFrame) {
     EXPECT_EQ(hgt, 1024);
 }
 
+// A picture or a dump that cannot be written whole stops the script at its line with status 1.
+TEST_F(Executable, AFullDiskStopsTheScriptAtItsLine) {
+    for (const std::string command : {"screenshot", "dump"}) {
+        std::ofstream(dir_ / "s.txt", std::ios::trunc) << "wait 1\n" << command << " /dev/full\nwait 1\n";
+        std::string err;
+        EXPECT_EQ(runVeltroma(dir_, "--headless --replay s.txt", &err), 1) << command << ": " << err;
+        EXPECT_NE(err.find("line 2: cannot write the " + command + " to '/dev/full'"), std::string::npos) << err;
+    }
+}
+
+// The demo on a disk that fills up says so and fails; it never prints the path of a picture that
+// was not written whole, and leaves none behind.
+TEST_F(Executable, DemoOnAFullDiskFailsLoudly) {
+    std::string err;
+    // Files of this process may not grow beyond 16 blocks of 512 bytes; SIGXFSZ ignored, so a
+    // write past the limit fails (EFBIG) as one on a full disk does (ENOSPC).
+    EXPECT_EQ(runVeltroma(dir_, "--headless --demo --out pics", &err, "trap '' XFSZ && ulimit -f 16"), 1) << err;
+    EXPECT_NE(err.find("could not be written"), std::string::npos) << err;
+    EXPECT_EQ(readFile(dir_ / "stdout.txt"), "");
+    for (const auto& e : fs::directory_iterator(dir_ / "pics")) ADD_FAILURE() << "left behind: " << e.path();
+}
+
+// While a game holds its data folder, another one on the same folder says the game is already
+// running and exits 1 before it brings anything up, windowed or headless; a run with a folder of
+// its own is not concerned.
+TEST_F(Executable, ASecondGameOnTheSameDataFolderSaysItIsAlreadyRunning) {
+    const fs::path data = dir_ / "data";
+    engine::FolderLock running;
+    ASSERT_EQ(running.acquire(data.string(), "veltroma.lock"), engine::FolderLock::Result::Locked);
+    std::ofstream(dir_ / "s.txt") << "wait 1\ndump d.json\n";
+    std::string err;
+    EXPECT_EQ(runVeltroma(dir_, "--headless --replay s.txt --data-dir " + quoted(data.string()), &err), 1);
+    EXPECT_NE(err.find("already running"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir_ / "d.json"));
+    // Windowed: the display is never opened (there is none at this address anyway).
+    EXPECT_EQ(runVeltroma(dir_, "--data-dir " + quoted(data.string()), &err,
+                          "export DISPLAY=:31999 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy"),
+              1);
+    EXPECT_NE(err.find("already running"), std::string::npos) << err;
+    EXPECT_EQ(err.find("window"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(data / "store.dat"));
+
+    EXPECT_EQ(runVeltroma(dir_, "--headless --replay s.txt --data-dir " + quoted((dir_ / "own").string()), &err), 0)
+        << err;
+    EXPECT_TRUE(fs::exists(dir_ / "d.json"));
+}
+
 }  // namespace
+
+namespace {
+
+// Runs the demo in this process on a new session and returns the dump written at its end.
+std::string demoDumpInProcess(const fs::path& file) {
+    ReplayScript script;
+    ReplayParseError error;
+    if (!parseReplayScript(demoScript() + "dump " + file.string() + "\n", script, error)) return "bad script";
+    SessionOptions o;
+    o.assetsDir = VELTROMA_TEST_ASSETS;
+    GameSession session(o);
+    session.launch();
+    std::ostringstream err;
+    if (runReplay(session, script, err) != 0) return err.str();
+    return readFile(file);
+}
+
+// The dump of the executable without its entry point's line (main writes it before the launch).
+json withoutEntryLine(const std::string& dump) {
+    json j = json::parse(dump);
+    auto& traces = j["traces"];
+    if (!traces.empty() && traces[0] == "main: native entry point, creating the application") traces.erase(0);
+    return j;
+}
+
+}  // namespace
+
+// Everything a run changes lives in the session's engine and game contexts: a second session in the
+// same process starts as a new process does, so both give the dump of two separate processes.
+TEST_F(Executable, TwoSessionsInOneProcessGiveTheDumpsOfTwoProcesses) {
+    const std::string first = demoDumpInProcess(dir_ / "in_process_1.json");
+    const std::string second = demoDumpInProcess(dir_ / "in_process_2.json");
+    std::ofstream(dir_ / "demo.txt") << demoScript() << "dump out.json\n";
+    std::string err;
+    ASSERT_EQ(runVeltroma(dir_, "--headless --replay demo.txt", &err), 0) << err;
+    const std::string process1 = readFile(dir_ / "out.json");
+    ASSERT_EQ(runVeltroma(dir_, "--headless --replay demo.txt", &err), 0) << err;
+    const std::string process2 = readFile(dir_ / "out.json");
+    ASSERT_FALSE(process1.empty());
+    EXPECT_EQ(process1, process2);
+    const json separate = withoutEntryLine(process1);
+    EXPECT_EQ(separate["scene"], "Level_Screen");
+    // Compared as text: any field that differs shows in the first lines that differ.
+    EXPECT_EQ(json::parse(first).dump(1), separate.dump(1));
+    EXPECT_EQ(json::parse(second).dump(1), separate.dump(1));
+}

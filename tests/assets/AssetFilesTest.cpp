@@ -107,7 +107,10 @@ TEST(AssetFiles, EverySoundIsAnMp3OfSensibleLength) {
     static const Want kWant[] = {
         {"bg_sound.mp3", 30, 90},        {"title.mp3", 1.5, 4},        {"tap button.mp3", 0.05, 0.6},
         {"particle_sparkle.mp3", 0.3, 2}, {"spray.mp3", 1, 8},          {"soap rub.mp3", 1, 8},
-        {"tap_delete.mp3", 0.05, 0.8},   {"tap_other.mp3", 0.05, 0.6},
+        {"tap_delete.mp3", 0.05, 0.8},   {"tap_other.mp3", 0.05, 0.6},  {"snip.mp3", 0.05, 0.6},
+        {"dryer_hum.mp3", 1, 8},
+        // it sounds through the 2 s colour wipe and ends with it
+        {"brush_fill.mp3", 1.95, 2.1},
     };
     std::set<std::string> listed;
     for (const auto& e : manifest().entries)

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "assets/AssetFiles.h"
+#include "engine/core/Context.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 
@@ -171,10 +172,9 @@ TEST(TexturePages, ImagesKeepTheirPixelsInsideABorderOfTheirOwnEdge) {
 }
 
 TEST(TexturePages, TheEngineReadsTheListWithTheSizesOfTheImageFiles) {
-    engine::Log::instance().clear();
-    engine::Log::instance().setQuiet(true);
-    engine::ImageCache& cache = engine::ImageCache::shared();
-    cache.clear();
+    engine::Context context(engine::ContextDef{.designSize = {768, 1024}, .title = "pages test"});
+    engine::logger().setQuiet(true);
+    engine::ImageCache& cache = engine::images();
     cache.setSearchPaths({});   // no loose files: every size must come from the list
     ASSERT_TRUE(cache.loadPages((kPages / "pages.txt").string()));
     for (const auto& [name, p] : list().images) {
@@ -183,9 +183,7 @@ TEST(TexturePages, TheEngineReadsTheListWithTheSizesOfTheImageFiles) {
         EXPECT_EQ(img->height, p.h) << name;
         EXPECT_EQ(img->page->path, (kPages / p.page).string()) << name;
     }
-    EXPECT_EQ(engine::Log::instance().warningCount(), 0u) << engine::Log::instance().lastWarning();
-    cache.clear();
-    engine::Log::instance().setQuiet(false);
+    EXPECT_EQ(engine::logger().warningCount(), 0u) << engine::logger().lastWarning();
 }
 
 TEST(TexturePages, TheSameImagesGiveTheSamePagesByteForByte) {

@@ -6,7 +6,7 @@
 #include "engine/core/Audio.h"
 #include "engine/core/Events.h"
 #include "playareas/StepDriver.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 
 using engine::Vec2;
 
@@ -50,7 +50,7 @@ TEST_F(Step1, BuildsHandNailToolsAndPanelInTheirPlaces) {
 
 TEST(Step1Hand, DrawsTheChosenDesign) {
     GameHarness h;
-    selected_finger = 3;
+    globals().selected_finger = 3;
     auto* l = h.start<PlayArea_1>();
     EXPECT_EQ(l->finger->getFile(), "PL_finger_3.png");
 }

@@ -30,7 +30,7 @@ namespace {
 class Pixels {
 public:
     explicit Pixels(const std::string& file) {
-        const std::string path = engine::ImageCache::shared().resolve(file);
+        const std::string path = engine::images().resolve(file);
         SDL_Surface* loaded = path.empty() ? nullptr : IMG_Load(path.c_str());
         if (!loaded) return;
         surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -87,14 +87,14 @@ TEST(Step2Pixels, ThePaintedNailShowsTheColourTimesTheTexture) {
     h.wait(0.2);
     h.up(view.midX(), view.minY() + 460);
     h.tap(scenario::centreOf(l->swatches[2][11]));
-    ASSERT_EQ(selected_color, 12);
+    ASSERT_EQ(globals().selected_color, 12);
     h.wait(2.5);   // the wipe and the sparkle are over
     ASSERT_FALSE(l->wipeRunning());
     ASSERT_EQ(l->old_texture_bar->getSprite()->getFile(), "PL2_Texture_3.png");
 
     engine::SoftwareFrame frame;
     ASSERT_TRUE(frame.ok());
-    frame.render(engine::Stage::shared().drawList());
+    frame.render(engine::stage().drawList());
 
     Pixels nail("PL2_Nail.png"), texture("PL2_Texture_3.png"), highlight("PL2_hilight_part.png");
     ASSERT_TRUE(nail.ok() && texture.ok() && highlight.ok());
@@ -176,13 +176,13 @@ TEST(Step3Pixels, TheDryingStepShowsTheTextureThatWasOnTheNail) {
 
     engine::SoftwareFrame shown;
     ASSERT_TRUE(shown.ok());
-    shown.render(engine::Stage::shared().drawList());
+    shown.render(engine::stage().drawList());
 
     // The same scene drawn with each texture in turn, for reference.
     auto drawnWith = [&](const char* file, engine::SoftwareFrame& frame) {
         dry->nail_texture->setTexture(file);
         h.frames(1);
-        frame.render(engine::Stage::shared().drawList());
+        frame.render(engine::stage().drawList());
     };
     engine::SoftwareFrame seen, picked;
     drawnWith("PL2_Texture_2.png", picked);
@@ -190,6 +190,6 @@ TEST(Step3Pixels, TheDryingStepShowsTheTextureThatWasOnTheNail) {
     const engine::Rect box = scenario::worldBox(dry->nail);
     ASSERT_GT(nailPixelsDiffering(seen, picked, box), 100) << "the two textures look different on the nail";
     EXPECT_EQ(nailPixelsDiffering(shown, seen, box), 0) << "step 3 shows the texture the player saw";
-    EXPECT_EQ(selected_texture, 1);
-    EXPECT_EQ(selected_color, 20);
+    EXPECT_EQ(globals().selected_texture, 1);
+    EXPECT_EQ(globals().selected_color, 20);
 }

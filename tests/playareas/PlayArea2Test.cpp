@@ -15,7 +15,7 @@
 #include "engine/widgets/ScrollView.h"
 #include "playareas/PlayArea_2.h"
 #include "playareas/PlayArea_3.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
 
@@ -29,7 +29,7 @@ std::string textureFile(int n) { return "PL2_Texture_" + std::to_string(n) + ".p
 class Step2 : public ::testing::Test {
 protected:
     void SetUp() override {
-        selected_finger = 1;
+        globals().selected_finger = 1;
         l = h.start<PlayArea_2>();
         ASSERT_NE(l, nullptr);
         ASSERT_GT(l->side_bar->getContentSize().width, 0) << "assets missing: " << VELTROMA_TEST_ASSETS;
@@ -65,8 +65,8 @@ protected:
 };
 
 TEST_F(Step2, TheNailFirstShowsUntintedUnderTheFirstTexture) {
-    EXPECT_EQ(selected_color, 0);
-    EXPECT_EQ(selected_texture, 1);
+    EXPECT_EQ(globals().selected_color, 0);
+    EXPECT_EQ(globals().selected_texture, 1);
     EXPECT_EQ(l->old_color_bar->getSprite()->getFile(), "PL2_Nail.png");
     EXPECT_EQ(l->old_color_bar->getColor(), engine::kWhite);
     EXPECT_EQ(l->old_color_bar->getPercentage(), 100);
@@ -102,7 +102,7 @@ TEST_F(Step2, TheSideBarSlidesInAfterTwoSecondsAndTheFirstButtonPulsesFromOneAnd
 }
 
 TEST_F(Step2, EveryListFollowsItsSwatchesAndTheSideBar) {
-    engine::ImageCache& images = engine::ImageCache::shared();
+    engine::ImageCache& images = engine::images();
     const float w = static_cast<float>(images.get("PL2_SidePanel_3.png")->width);
     const engine::Image* bar = images.get("PL2_side_bar.png");
     float top = 0;
@@ -139,7 +139,7 @@ TEST_F(Step2, EveryListFollowsItsSwatchesAndTheSideBar) {
 TEST_F(Step2, TheFirstSwatchStartsTheNextRevealAndLaterOnesDoNot) {
     barIn();
     tapSwatch(19);
-    EXPECT_EQ(selected_color, 20);
+    EXPECT_EQ(globals().selected_color, 20);
     EXPECT_EQ(taps(), 1);
     EXPECT_EQ(h.effectsStarted("particle_sparkle.mp3"), 1);
     EXPECT_EQ(l->sparkle->getPosition(), Vec2(344, 631));
@@ -153,7 +153,7 @@ TEST_F(Step2, TheFirstSwatchStartsTheNextRevealAndLaterOnesDoNot) {
     EXPECT_TRUE(l->next_button->isVisible());
 
     tapSwatch(16);
-    EXPECT_EQ(selected_color, 17);
+    EXPECT_EQ(globals().selected_color, 17);
     EXPECT_EQ(taps(), 2);
     EXPECT_EQ(l->next_button->getNumberOfRunningActions(), 1) << "no second reveal";
     EXPECT_TRUE(l->next_button->isVisible());
@@ -164,13 +164,13 @@ TEST_F(Step2, ASwatchTapDuringAWipeIsIgnored) {
     tapSwatch(19);
     h.wait(1.0);
     tapSwatch(18);
-    EXPECT_EQ(selected_color, 20);
+    EXPECT_EQ(globals().selected_color, 20);
     EXPECT_EQ(taps(), 1);
     EXPECT_EQ(l->new_color_bar->getColor(), kNailColors[20]);
     h.wait(1.1);
     EXPECT_FALSE(l->wipeRunning());
     tapSwatch(18);
-    EXPECT_EQ(selected_color, 19);
+    EXPECT_EQ(globals().selected_color, 19);
 }
 
 TEST_F(Step2, ATapBetweenOrBesideTheSwatchesDoesNothing) {
@@ -186,7 +186,7 @@ TEST_F(Step2, ATapBetweenOrBesideTheSwatchesDoesNothing) {
         h.tap(p);
     }
     EXPECT_EQ(taps(), 0);
-    EXPECT_EQ(selected_color, 0);
+    EXPECT_EQ(globals().selected_color, 0);
     EXPECT_EQ(l->next_button->getNumberOfRunningActions(), 0);
     EXPECT_EQ(l->old_texture_bar->getNumberOfRunningActions(), 0);
     EXPECT_EQ(l->swatch_count, 20) << "the whole list was scanned";
@@ -203,11 +203,11 @@ TEST_F(Step2, ATouchThatTravelledTenUnitsNeverPaints) {
     const Case cases[] = {{9.9f, 19}, {10.0f, 0}, {14.0f, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.travel);
-        selected_color = 0;
+        globals().selected_color = 0;
         h.wait(2.1);   // any wipe before is over
         h.down(p.x - c.travel / 2, p.y);
         h.up(p.x + c.travel / 2, p.y);
-        EXPECT_EQ(selected_color, c.color);
+        EXPECT_EQ(globals().selected_color, c.color);
     }
 }
 
@@ -217,16 +217,16 @@ TEST_F(Step2, ADragScrollsTheListWithoutPaintingAndReachesEverySwatch) {
     dragList(400);
     EXPECT_NEAR(l->color_lists[0]->getContentOffset().y, top + 400, 0.5);
     EXPECT_EQ(taps(), 0);
-    EXPECT_EQ(selected_color, 0);
+    EXPECT_EQ(globals().selected_color, 0);
 
     // On down to the bottom end: swatch 0 comes into view and takes a tap.
     for (int k = 0; k < 4; ++k) dragList(450);
     h.wait(1.0);   // back from beyond the end
     EXPECT_EQ(l->color_lists[0]->getContentOffset(), Vec2(0, 0));
     ASSERT_TRUE(listRect().containsPoint(swatchAt(0)));
-    EXPECT_EQ(selected_color, 0);
+    EXPECT_EQ(globals().selected_color, 0);
     tapSwatch(0);
-    EXPECT_EQ(selected_color, 1);
+    EXPECT_EQ(globals().selected_color, 1);
     EXPECT_EQ(l->new_color_bar->getColor(), kNailColors[1]);
 }
 
@@ -234,8 +234,8 @@ TEST_F(Step2, AnyOtherTouchEndChoosesATextureEvenAfterAScroll) {
     barIn();
     // From a swatch across to texture button 1: far from a tap, but it ends on the button.
     h.drag(swatchAt(19), buttonAt(1), 8);
-    EXPECT_EQ(selected_color, 0);
-    EXPECT_EQ(selected_texture, 1) << "taken only with the next colour";
+    EXPECT_EQ(globals().selected_color, 0);
+    EXPECT_EQ(globals().selected_texture, 1) << "taken only with the next colour";
     EXPECT_EQ(l->curr_texture, 1);
     EXPECT_EQ(taps(), 1);
     EXPECT_EQ(l->texture_buttons[0]->getNumberOfRunningActions(), 0) << "its pulse stops where it stands";
@@ -317,7 +317,7 @@ TEST_F(Step2, TheWipeRaisesTheBoundaryInTwoSecondsAndSwapsTheOldBarsAtItsEnd) {
     h.wait(0.8);
     const Vec2 p = swatchAt(17);
     h.tap(p);
-    ASSERT_EQ(selected_color, 18);
+    ASSERT_EQ(globals().selected_color, 18);
     EXPECT_EQ(newTexture(), textureFile(2));
     EXPECT_EQ(oldTexture(), textureFile(1));
     // The wipe began in the frame of the lift, which it has already stepped.
@@ -355,10 +355,10 @@ TEST_F(Step2, ATextureChosenDuringAWipeAppliesToTheNextColourOnly) {
     h.wait(1.6);
     EXPECT_FALSE(l->wipeRunning());
     EXPECT_EQ(oldTexture(), textureFile(1)) << "the wipe keeps the texture it began with";
-    EXPECT_EQ(selected_texture, 1) << "what the nail shows";
+    EXPECT_EQ(globals().selected_texture, 1) << "what the nail shows";
 
     tapSwatch(19);   // list 1 now
-    EXPECT_EQ(selected_texture, 2);
+    EXPECT_EQ(globals().selected_texture, 2);
     EXPECT_EQ(scenario::traceCount(h, "P3_char_item_2_20.png"), 1);
     h.wait(2.1);
     EXPECT_EQ(oldTexture(), textureFile(2));
@@ -374,8 +374,8 @@ TEST_F(Step2, NextHandsTheColourAndTextureToTheDryingStep) {
     h.tap(buttonAt(5));
     h.wait(0.8);
     tapSwatch(15);
-    ASSERT_EQ(selected_texture, 6);
-    ASSERT_EQ(selected_color, 16);
+    ASSERT_EQ(globals().selected_texture, 6);
+    ASSERT_EQ(globals().selected_color, 16);
 
     // Next takes the tap while still hidden; touches then stay locked.
     h.wait(0.5);
@@ -397,7 +397,7 @@ TEST(Step2Visits, EveryVisitStartsAfreshAndShowsNextOnlyAfterItsFirstColour) {
     auto* l = h.start<PlayArea_2>();
     h.wait(2.7);
     h.tap(scenario::centreOf(l->swatches[0][19]));
-    ASSERT_EQ(selected_color, 20);
+    ASSERT_EQ(globals().selected_color, 20);
     h.wait(2.5);
     ASSERT_TRUE(l->next_button->isVisible());
     h.backKey();
@@ -405,12 +405,12 @@ TEST(Step2Visits, EveryVisitStartsAfreshAndShowsNextOnlyAfterItsFirstColour) {
     ASSERT_EQ(h.sceneName(), "Level_Screen");
 
     // Back in, through the same factory the first step uses.
-    replaceScene(PlayArea_2::createScene(), 1.0f);
+    scenario::replaceScene(PlayArea_2::createScene(), 1.0f);
     ASSERT_TRUE(scenario::waitForSettled(h, 3.0));
     auto* again = h.layerAs<PlayArea_2>();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(selected_color, 0);
-    EXPECT_EQ(selected_texture, 1);
+    EXPECT_EQ(globals().selected_color, 0);
+    EXPECT_EQ(globals().selected_texture, 1);
     EXPECT_EQ(again->page_no, 0);
     EXPECT_EQ(again->next_button->getNumberOfRunningActions(), 0);
     h.wait(2.7);

@@ -11,7 +11,7 @@
 #include "core/HostActivity.h"
 #include "engine/core/Stage.h"
 #include "playareas/PlayArea_3.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
 
@@ -22,8 +22,8 @@ namespace {
 class Step3 : public ::testing::Test {
 protected:
     void SetUp() override {
-        selected_color = 0;
-        selected_texture = 1;
+        globals().selected_color = 0;
+        globals().selected_texture = 1;
         l = h.start<PlayArea_3>();
         ASSERT_NE(l, nullptr);
         ASSERT_GT(l->dryer_button->getContentSize().width, 0) << "assets missing: " << VELTROMA_TEST_ASSETS;
@@ -47,17 +47,17 @@ struct PaintCase {
 TEST(Step3Nail, ShowsTheColourAndTextureChosenInStepTwo) {
     const PaintCase cases[] = {
         {0, 1, {255, 255, 255}},
-        {7, 3, {244, 216, 130}},
-        {20, 8, {232, 164, 247}},
+        {7, 3, {28, 36, 100}},
+        {20, 8, {214, 32, 52}},
         {21, 2, {255, 255, 255}},   // outside the table: untinted, never read past its end
         {-1, 2, {255, 255, 255}},
     };
     for (const PaintCase& c : cases) {
         SCOPED_TRACE(c.color);
         GameHarness h;
-        selected_finger = 2;
-        selected_color = c.color;
-        selected_texture = c.texture;
+        globals().selected_finger = 2;
+        globals().selected_color = c.color;
+        globals().selected_texture = c.texture;
         auto* l = h.start<PlayArea_3>();
         EXPECT_EQ(l->nail->getFile(), "PL2_Nail.png");
         EXPECT_EQ(l->nail->getColor(), c.tint);
@@ -167,7 +167,7 @@ class InterstitialProbe : public HostActivity {
 public:
     explicit InterstitialProbe(std::vector<std::string>* seen) : seen_(seen) {}
     bool showApplovinFullAd(bool& shown) override {
-        seen_->push_back(sceneLayerName(engine::Stage::shared().getTargetScene()));
+        seen_->push_back(sceneLayerName(engine::stage().scenes().getTargetScene()));
         shown = true;
         return true;
     }

@@ -11,7 +11,7 @@
 #include "engine/core/ImageCache.h"
 #include "engine/widgets/ScrollView.h"
 #include "playareas/PlayArea_4.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
 
@@ -23,9 +23,9 @@ namespace {
 class Step4 : public ::testing::Test {
 protected:
     void SetUp() override {
-        selected_finger = 3;
-        selected_color = 5;
-        selected_texture = 4;
+        globals().selected_finger = 3;
+        globals().selected_color = 5;
+        globals().selected_texture = 4;
         l = h.start<PlayArea_4>();
         ASSERT_NE(l, nullptr);
         ASSERT_GT(l->side_bar->getContentSize().width, 0) << "assets missing: " << VELTROMA_TEST_ASSETS;
@@ -53,9 +53,9 @@ TEST(Step4Nail, ShowsTheColourAndTextureChosenInStepTwo) {
     for (const PaintCase& c : cases) {
         SCOPED_TRACE(c.color);
         GameHarness h;
-        selected_finger = 4;
-        selected_color = c.color;
-        selected_texture = c.texture;
+        globals().selected_finger = 4;
+        globals().selected_color = c.color;
+        globals().selected_texture = c.texture;
         auto* l = h.start<PlayArea_4>();
         EXPECT_EQ(l->nail->getFile(), "PL2_Nail.png");
         EXPECT_EQ(l->nail->getColor(), kNailColors[c.color]);
@@ -219,7 +219,7 @@ TEST(Step4Visits, LeavingAndComingBackStartsFromAnUndecoratedNail) {
     h.wait(0.8);
     h.tap(scenario::centreOf(l->item_thumbs[2][9]));
     ASSERT_EQ(l->sticker_count, 1);
-    replaceScene(PlayArea_4::createScene(), 1.0f);
+    scenario::replaceScene(PlayArea_4::createScene(), 1.0f);
     ASSERT_TRUE(scenario::waitForSettled(h, 3.0));
     auto* again = h.layerAs<PlayArea_4>();
     ASSERT_NE(again, nullptr);

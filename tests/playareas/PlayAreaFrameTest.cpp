@@ -13,7 +13,7 @@
 #include "playareas/PlayAreaFrame.h"
 #include "playareas/StepDriver.h"
 #include "screens/Level_Screen.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 
 using engine::Vec2;
 
@@ -143,8 +143,8 @@ TEST(Step1BackKey, LeadsToLevelSelectionInEveryState) {
 }
 
 TEST_F(Step1Frame, OtherKeysDoNothing) {
-    engine::Stage::shared().queueKey(engine::KeyCode::B, true);
-    engine::Stage::shared().queueKey(engine::KeyCode::B, false);
+    engine::stage().input().queueKey(engine::KeyCode::B, true);
+    engine::stage().input().queueKey(engine::KeyCode::B, false);
     h.frames(2);
     EXPECT_EQ(h.sceneName(), "PlayArea_1");
     EXPECT_TRUE(l->keypadListener()->isEnabled());
@@ -190,7 +190,7 @@ public:
         addSettingPanel();
         return true;
     }
-    void home_Effect() override { replaceScene(Level_Screen::createScene(), 1.0f); }
+    void home_Effect() override { scenario::replaceScene(Level_Screen::createScene(), 1.0f); }
     std::vector<Vec2> began;
 
 protected:
@@ -270,7 +270,7 @@ TEST_P(Step3NextAndLevelButton, TheLaterTapWins) {
     int fades = 0;
     for (int i = 0; i < 4 * 60; ++i) {
         h.frames(1);
-        engine::TransitionFade* f = engine::Stage::shared().activeFade();
+        engine::TransitionFade* f = engine::stage().scenes().activeFade();
         if (f && f->elapsed() == 0.0f) ++fades;
         if (scenes.back() != h.sceneName()) scenes.push_back(h.sceneName());
     }

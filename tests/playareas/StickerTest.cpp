@@ -68,8 +68,8 @@ protected:
     int played(const std::string& file) const { return h.effectsStarted(file); }
     // One finger with its own id, as a phone reports it: it stays down until its own end.
     void finger(engine::TouchPhase phase, int id, Vec2 p) {
-        engine::Stage& stage = engine::Stage::shared();
-        stage.queueTouches(phase, {{id, stage.convertToView(p)}});
+        engine::Stage& stage = engine::stage();
+        stage.input().queueTouches(phase, {{id, stage.convertToView(p)}});
         h.frames(1);
     }
 
@@ -79,9 +79,9 @@ protected:
 
 // The scene as drawn at this moment (no time passes).
 void drawNow(engine::SoftwareFrame& frame) {
-    engine::Stage& stage = engine::Stage::shared();
+    engine::Stage& stage = engine::stage();
     engine::DrawList list;
-    stage.buildDrawList(stage.getRunningScene(), list);
+    stage.buildDrawList(stage.scenes().getRunningScene(), list);
     frame.render(list);
 }
 
@@ -137,7 +137,7 @@ TEST_F(Stickers, ANewStickerLandsAtARandomSpotOnTheNailAndIsNotPicked) {
     ASSERT_GT(area.size.height, 300);
     // The same two draws as over the whole range (x first, then y, from the shared generator), each
     // carried over evenly onto the nail's part of it: a seeded run draws what it always drew.
-    engine::Random::shared().seed(1234);
+    engine::rng().seed(1234);
     engine::Random expected;
     expected.seed(1234);
     const int x = expected.intInRange(200, 568);
@@ -150,7 +150,7 @@ TEST_F(Stickers, ANewStickerLandsAtARandomSpotOnTheNailAndIsNotPicked) {
     Sprite* s = l->stickers().back();
     EXPECT_NEAR(s->getPosition().x, want.x, 0.01);
     EXPECT_NEAR(s->getPosition().y, want.y, 0.01);
-    EXPECT_EQ(expected.intInRange(0, 1 << 30), engine::Random::shared().intInRange(0, 1 << 30))
+    EXPECT_EQ(expected.intInRange(0, 1 << 30), engine::rng().intInRange(0, 1 << 30))
         << "no draw more, no draw less";
     EXPECT_EQ(s->getFile(), "main_item_1_6.png");
     EXPECT_EQ(s->getTag(), 1);
@@ -184,7 +184,7 @@ TEST_F(Stickers, ANewStickerLandsAtARandomSpotOnTheNailAndIsNotPicked) {
 
 // What the child sees: each new sticker is drawn on the nail, not beside it.
 TEST_F(Stickers, NewStickersAreDrawnOnTheNail) {
-    engine::Random::shared().seed(99);
+    engine::rng().seed(99);
     // The nail's box, with a few units for a sticker shape that is not centred in its image.
     engine::Rect nail = scenario::worldBox(l->nail);
     nail = {nail.minX() - 6, nail.minY() - 6, nail.size.width + 12, nail.size.height + 12};

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@
 #include "engine/core/Stage.h"
 #include "reliability/Reliability.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -121,14 +122,16 @@ private:
 class WarningsByFile {
 public:
     WarningsByFile() {
-        engine::Log::instance().setSink([this](engine::LogLevel level, const std::string& line) {
+        engine::logger().setSink([this](engine::LogLevel level, const std::string& line) {
             if (level != engine::LogLevel::Warning) return;
             std::size_t a = line.find('"');
             std::size_t b = a == std::string::npos ? a : line.find('"', a + 1);
             if (b != std::string::npos) ++counts[line.substr(a + 1, b - a - 1)];
         });
     }
-    ~WarningsByFile() { engine::Log::instance().setSink(nullptr); }
+    ~WarningsByFile() {
+        if (engine::Context::exists()) engine::logger().setSink(nullptr);
+    }
     std::map<std::string, int> counts;
 };
 
@@ -154,7 +157,7 @@ std::string damagedNodesAreEmpty(const std::map<std::string, Damage>& damaged, b
         }
         for (engine::Node* c : n->getChildren()) walk(c);
     };
-    walk(engine::Stage::shared().getRunningScene());
+    walk(engine::stage().scenes().getRunningScene());
     return bad;
 }
 
@@ -199,8 +202,8 @@ const std::set<std::string>& gates() {
 TEST(DamagedAssets, TheGamePlaysThroughWithEveryOtherFileDamaged) {
     DamagedAssets assets(gates(), true);
     ASSERT_GT(assets.damaged().size(), 150u);
-    WarningsByFile warnings;
     GameSession s(sessionOptions(4, assets.dir()));
+    WarningsByFile warnings;
     relaxStore();
     s.launch();
     Invariants invariants;
@@ -254,26 +257,50 @@ TEST(DamagedAssets, ABrokenPageListOrPageIsWarnedAboutOnceAndTheGamePlaysOn) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, Damage>> damage;
-        std::set<std::string> warned;   // the names the warnings give, each once
-        std::set<std::string> empty;    // images that must come out 0 x 0
+        std::set<std::string> shownSurely;   // images of damaged pages every playthrough shows
     } cases[] = {
-        {"garbage list", {{"pages/pages.txt", Damage::Garbage}}, {}, {}},
-        {"list cut short", {{"pages/pages.txt", Damage::CutShort}}, {}, {}},
+        {"garbage list", {{"pages/pages.txt", Damage::Garbage}}, {}},
+        {"list cut short", {{"pages/pages.txt", Damage::CutShort}}, {}},
         {"pages missing or broken",
          {{"pages/splash.png", Damage::Missing}, {"pages/particles.png", Damage::CutInHeader}},
-         {"Default1.png", "particle_star.png", "particle_mist.png"},
-         {"Default1.png", "particle_star.png", "particle_mist.png"}},
+         {"Default1.png", "particle_star.png"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DamagedAssets assets;
-        std::set<std::string> warned = c.warned;
+        // The names the warnings may give, each once: the list, or the images of a damaged page
+        // (read from the list before it is damaged), which come out 0 x 0.
+        std::set<std::string> warned, onDamagedPages;
+        std::set<std::string> damagedPages;
+        for (const auto& [file, d] : c.damage)
+            if (file.rfind("pages/", 0) == 0 && file != "pages/pages.txt") damagedPages.insert(file.substr(6));
+        {
+            std::ifstream list(fs::path(assets.dir()) / "pages" / "pages.txt");
+            std::string page;
+            for (std::string line; std::getline(list, line);) {
+                std::istringstream f(line);
+                std::string kind, name;
+                f >> kind >> name;
+                if (kind == "page") page = name;
+                else if (kind == "image" && damagedPages.count(page)) onDamagedPages.insert(name);
+            }
+        }
+        warned = onDamagedPages;
+        for (const std::string& name : c.shownSurely) EXPECT_TRUE(onDamagedPages.count(name)) << name;
         for (const auto& [file, d] : c.damage) {
             assets.damageFile(file, d);
             if (file == "pages/pages.txt") warned.insert((fs::path(assets.dir()) / file).string());
         }
-        WarningsByFile warnings;
         GameSession s(sessionOptions(4, assets.dir()));
+        // The session reads the page list as it starts: a list it cannot trust is warned about there.
+        std::map<std::string, int> atStart;
+        if (engine::logger().warningCount() > 0) {
+            const std::string& w = engine::logger().lastWarning();
+            const std::size_t a = w.find('"'), b = a == std::string::npos ? a : w.find('"', a + 1);
+            if (b != std::string::npos) atStart[w.substr(a + 1, b - a - 1)] = int(engine::logger().warningCount());
+        }
+        WarningsByFile warnings;
+        for (const auto& [name, n] : atStart) warnings.counts[name] += n;
         relaxStore();
         s.launch();
         Invariants invariants;
@@ -281,7 +308,7 @@ TEST(DamagedAssets, ABrokenPageListOrPageIsWarnedAboutOnceAndTheGamePlaysOn) {
         std::vector<std::string> scenes;
         std::set<std::string> shown;
         std::map<std::string, Damage> mustBeEmpty;
-        for (const std::string& e : c.empty) mustBeEmpty[e] = Damage::Missing;
+        for (const std::string& e : onDamagedPages) mustBeEmpty[e] = Damage::Missing;
         std::string bad = playThrough(s, player, [&] {
             std::string b = invariants.check(s);
             return b.empty() ? damagedNodesAreEmpty(mustBeEmpty, false, shown) : b;
@@ -292,12 +319,13 @@ TEST(DamagedAssets, ABrokenPageListOrPageIsWarnedAboutOnceAndTheGamePlaysOn) {
             EXPECT_TRUE(warned.count(name)) << n << " warnings about " << name;
             EXPECT_EQ(n, 1) << name;
         }
+        // Those shown were warned about (others, as a spray not used, may not be).
         for (const std::string& name : warned) {
-            if (name.find("particle_mist") != std::string::npos) continue;   // only if the spray was used
+            if (onDamagedPages.count(name) && !c.shownSurely.count(name) && !shown.count(name)) continue;
             EXPECT_EQ(warnings.counts.count(name), 1u) << name << " was not warned about";
         }
     }
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

@@ -16,7 +16,7 @@
 #include "engine/core/Store.h"
 #include "reliability/Reliability.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 enum class Callback { ShareDone, BannerOn, BannerOff };
@@ -29,7 +29,7 @@ void call(Callback c) {
     }
 }
 
-float storedRatio() { return engine::Store::shared().getFloat("AdScaleRatio"); }
+float storedRatio() { return engine::store().getFloat("AdScaleRatio"); }
 
 // Worker threads make callbacks while the main thread plays. Each callback is posted between two
 // markers of the test's own, under one lock, so the three are consecutive in posting order. On the
@@ -42,8 +42,8 @@ TEST(HostCallbacks, FromOtherThreadsDuringPlayTheyRunOnTheMainThreadInOrderAndNo
     relaxStore();
     s.launch();
     const std::thread::id mainThread = std::this_thread::get_id();
-    engine::Stage& stage = engine::Stage::shared();
-    engine::Store& store = engine::Store::shared();
+    engine::Stage& stage = engine::stage();
+    engine::Store& store = engine::store();
 
     struct Posted {
         int worker;
@@ -76,7 +76,7 @@ TEST(HostCallbacks, FromOtherThreadsDuringPlayTheyRunOnTheMainThreadInOrderAndNo
                     posted.push_back(p);
                     stage.postToMainThread([&] {
                         flushesBefore = store.flushCount();
-                        isShareRunning = true;
+                        globals().isShareRunning = true;
                     });
                     call(what);
                     stage.postToMainThread([&, p] {
@@ -89,7 +89,7 @@ TEST(HostCallbacks, FromOtherThreadsDuringPlayTheyRunOnTheMainThreadInOrderAndNo
                         }
                         const int flushes = store.flushCount() - flushesBefore;
                         if (p.what == Callback::ShareDone) {
-                            if (isShareRunning || flushes != 0) problems.push_back("a share-done went astray");
+                            if (globals().isShareRunning || flushes != 0) problems.push_back("a share-done went astray");
                         } else {
                             const float want = p.what == Callback::BannerOn ? 0.914f : 1.0f;
                             if (flushes != 1 || storedRatio() != want) problems.push_back("a banner change went astray");
@@ -134,7 +134,7 @@ TEST(HostCallbacks, MadeBetweenFramesOrInTheBackgroundTheyWaitForTheNextFrame) {
     relaxStore();
     s.launch();
     s.wait(3);
-    engine::Store& store = engine::Store::shared();
+    engine::Store& store = engine::store();
 
     struct Case {
         const char* name;
@@ -143,7 +143,7 @@ TEST(HostCallbacks, MadeBetweenFramesOrInTheBackgroundTheyWaitForTheNextFrame) {
     for (const Case& c : {Case{"between frames", false}, Case{"in the background", true}}) {
         SCOPED_TRACE(c.name);
         if (c.background) s.background();
-        isShareRunning = true;
+        globals().isShareRunning = true;
         const int flushes = store.flushCount();
         std::thread host([] {
             resetviewscale();
@@ -153,21 +153,21 @@ TEST(HostCallbacks, MadeBetweenFramesOrInTheBackgroundTheyWaitForTheNextFrame) {
         });
         host.join();
         EXPECT_EQ(store.flushCount(), flushes);   // nothing ran on the host's thread
-        EXPECT_TRUE(isShareRunning);
+        EXPECT_TRUE(globals().isShareRunning);
         if (c.background) {
             s.frames(3);   // no frame runs in the background
             EXPECT_EQ(store.flushCount(), flushes);
-            EXPECT_TRUE(isShareRunning);
+            EXPECT_TRUE(globals().isShareRunning);
             s.foreground();
         } else {
             s.frames(1);
         }
         EXPECT_EQ(store.flushCount(), flushes + 3);
-        EXPECT_FALSE(isShareRunning);
+        EXPECT_FALSE(globals().isShareRunning);
         EXPECT_EQ(storedRatio(), 0.914f);   // the last one made wins
         s.bannerOff();
     }
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

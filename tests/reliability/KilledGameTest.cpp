@@ -24,7 +24,7 @@
 #include "engine/core/Store.h"
 #include "reliability/Reliability.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,12 +95,12 @@ TEST(KilledGame, AGameKilledWhileItFlushesStartsAgainWithACompleteStore) {
         SessionOptions o = sessionOptions(99);
         o.dataDir = dir.string();
         GameSession again(o);
-        engine::Log::instance().clear();
+        engine::logger().clear();
         again.launch();
         again.frames(2);
-        EXPECT_EQ(engine::Log::instance().warningCount(), 0u)
-            << "trial " << trial << ": " << engine::Log::instance().lastWarning();
-        EXPECT_TRUE(engine::Store::shared().getBool(store_keys::kIsGameLaunchFirstTime)) << "trial " << trial;
+        EXPECT_EQ(engine::logger().warningCount(), 0u)
+            << "trial " << trial << ": " << engine::logger().lastWarning();
+        EXPECT_TRUE(engine::store().getBool(store_keys::kIsGameLaunchFirstTime)) << "trial " << trial;
         Invariants invariants;
         ASSERT_EQ(invariants.check(again), "") << "trial " << trial;
     }
@@ -109,5 +109,57 @@ TEST(KilledGame, AGameKilledWhileItFlushesStartsAgainWithACompleteStore) {
     EXPECT_EQ(kills, trials);
 }
 
+// A first launch killed at any moment: the next launch plays with the music and the sound on.
+// The child tells the parent it is about to make its session, so the kills fall from the opening
+// of the store to well after the first scene.
+TEST(KilledGame, AFirstLaunchKilledAtAnyMomentLeavesTheMusicAndSoundOn) {
+    const int trials = longTests() ? 400 : 60;
+    const fs::path dir = fs::temp_directory_path() / ("veltroma-first-" + std::to_string(::getpid()));
+    std::mt19937 rng(4099);
+    int cutShort = 0;   // kills that left a store without every first-launch key
+    for (int trial = 0; trial < trials; ++trial) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            const bool told = ::write(ready[1], "r", 1) == 1;
+            ::close(ready[1]);
+            if (!told) ::_exit(2);
+            SessionOptions o = sessionOptions(static_cast<uint64_t>(trial) + 1);
+            o.dataDir = dir.string();
+            GameSession s(o);   // durable: each flush reaches the disk, as in the game
+            s.launch();
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "trial " << trial;
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(rng() % 40000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+
+        std::map<std::string, engine::Store::Value> onDisk;
+        if (engine::Store::parse(readFile(dir / "store.dat"), onDisk) && onDisk.size() < 5) ++cutShort;
+
+        SessionOptions o = sessionOptions(99);
+        o.dataDir = dir.string();
+        GameSession again(o);
+        again.launch();
+        again.frames(2);
+        ASSERT_TRUE(globals().isMusicOn) << "trial " << trial;
+        ASSERT_TRUE(globals().isSoundOn) << "trial " << trial;
+        EXPECT_TRUE(engine::store().getBool(store_keys::kIsMusicOn)) << "trial " << trial;
+        EXPECT_TRUE(engine::store().getBool(store_keys::kIsSoundOn)) << "trial " << trial;
+    }
+    fs::remove_all(dir);
+    ::testing::Test::RecordProperty("cut_short", cutShort);
+}
+
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

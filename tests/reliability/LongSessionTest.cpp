@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/CallLog.h"
@@ -27,7 +30,7 @@
 #endif
 #endif
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,16 +43,16 @@ void settle(GameSession& s) { s.wait(4); }
 // effects started) are bounded logs, not the game's state: they are emptied between play-throughs
 // so that they do not count as growth.
 void clearRecords() {
-    CallLog::shared().clear();
-    engine::AudioEngine::shared().resetRecords();
-    engine::Log::instance().clear();
+    callLog().clear();
+    engine::audio().resetRecords();
+    engine::logger().clear();
 }
 
 TEST(LongSession, EveryPlayThroughLeavesTheEngineAsTheFirstLeftIt) {
     const int playThroughs = longTests() ? 500 : 20;
     GameSession s(sessionOptions(5));
     relaxStore();
-    engine::AudioEngine::shared().setBackend(std::make_unique<SilentAudioBackend>());
+    engine::audio().setBackend(std::make_unique<SilentAudioBackend>());
     s.launch();
     Invariants invariants;
     auto check = [&] { return invariants.check(s); };
@@ -81,7 +84,7 @@ TEST(LongSession, EveryPlayThroughLeavesTheEngineAsTheFirstLeftIt) {
     const long growth = warmRss ? static_cast<long>(endRss) - static_cast<long>(warmRss) : 0;
     std::printf("%d play-throughs, %llu frames; engine after each: %s; resident memory %zu KiB after 10, %zu KiB "
                 "after %d (growth %ld KiB)\n",
-                playThroughs, static_cast<unsigned long long>(engine::Stage::shared().frame()),
+                playThroughs, static_cast<unsigned long long>(engine::stage().frame()),
                 describe(baseline).c_str(), warmRss / 1024, endRss / 1024, playThroughs, growth / 1024);
     ::testing::Test::RecordProperty("play_throughs", playThroughs);
     ::testing::Test::RecordProperty("rss_growth_kib", static_cast<int>(growth / 1024));
@@ -102,15 +105,23 @@ TEST(LongSession, TheDemoRunsCleanUnderValgrind) {
     if (std::system("command -v valgrind >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
     const fs::path exe = fs::path(VELTROMA_BINARY_DIR) / "app" / "veltroma";
     if (!fs::exists(exe)) GTEST_SKIP() << exe << " is not built";
-    const fs::path log = fs::temp_directory_path() / "veltroma-valgrind.log";
+    std::string logTemplate = (fs::temp_directory_path() / "veltroma-valgrind-XXXXXX").string();
+    const int fd = ::mkstemp(logTemplate.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const fs::path log = logTemplate;
     const std::string cmd = "VELTROMA_ASSETS='" + std::string(VELTROMA_TEST_ASSETS) +
                             "' valgrind --error-exitcode=1 --leak-check=full "
                             "--log-file='" + log.string() + "' '" + exe.string() + "' --headless --demo >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "valgrind found errors; see " << log;
+    std::ifstream in(log);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    fs::remove(log, ec);
+    ASSERT_TRUE(WIFEXITED(status)) << report;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "valgrind found errors:\n" << report;
 #endif
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

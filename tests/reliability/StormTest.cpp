@@ -17,7 +17,7 @@
 #include "core/Globals.h"
 #include "reliability/Reliability.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 using K = ReplayCommand::Kind;
@@ -108,7 +108,7 @@ TEST(StormShrinker, ACrashIsCaughtInTheChildAndShrunkToTheEventsThatCauseIt) {
     o.events = 3000;
     // Dies when the banner squeeze arrives while the title screen runs.
     o.extraCheck = [](GameSession& s) {
-        if (s.sceneName() == "Main_Screen" && engine::Store::shared().getFloat("AdScaleRatio") < 1.0f) std::abort();
+        if (s.sceneName() == "Main_Screen" && engine::store().getFloat("AdScaleRatio") < 1.0f) std::abort();
         return std::string();
     };
     StormResult r = runStorm(o);
@@ -218,25 +218,25 @@ TEST(Invariants, CatchAStoreWriteWithoutAFlushAndAGlobalOutOfRange) {
     s.wait(3);
     ASSERT_EQ(inv.check(s), "");
 
-    engine::Store::shared().setInt("isReviewCancle", 1);   // not flushed
+    engine::store().setInt("isReviewCancle", 1);   // not flushed
     EXPECT_EQ(Invariants::kindOf(inv.check(s)), "store") << inv.check(s);
-    engine::Store::shared().flush();
+    engine::store().flush();
     EXPECT_EQ(inv.check(s), "");
 
-    engine::Store::shared().setFloat("AdScaleRatio", 0.5f);
-    engine::Store::shared().flush();
+    engine::store().setFloat("AdScaleRatio", 0.5f);
+    engine::store().flush();
     EXPECT_EQ(Invariants::kindOf(inv.check(s)), "store");
-    engine::Store::shared().setFloat("AdScaleRatio", 1.0f);
-    engine::Store::shared().flush();
+    engine::store().setFloat("AdScaleRatio", 1.0f);
+    engine::store().flush();
 
-    selected_finger = 5;
-    EXPECT_EQ(inv.check(s), "globals: selected_finger is 5");
-    selected_finger = 1;
-    selected_texture = 9;
-    EXPECT_EQ(inv.check(s), "globals: selected_texture is 9");
-    selected_texture = 0;
+    globals().selected_finger = 5;
+    EXPECT_EQ(inv.check(s), "globals: globals().selected_finger is 5");
+    globals().selected_finger = 1;
+    globals().selected_texture = 9;
+    EXPECT_EQ(inv.check(s), "globals: globals().selected_texture is 9");
+    globals().selected_texture = 0;
     EXPECT_EQ(inv.check(s), "");
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

@@ -33,10 +33,10 @@ std::vector<Edge> bottomEdges(GameHarness& h, DrawnFrame& frame, double seconds)
     const int n = static_cast<int>(std::lround(seconds * 60));
     for (int i = 0; i < n; ++i) {
         h.frames(1);
-        engine::TransitionFade* fade = engine::Stage::shared().activeFade();
+        engine::TransitionFade* fade = engine::stage().scenes().activeFade();
         if (fade && fade->blackness() > 200) continue;
         frame.render();
-        out.push_back({engine::Stage::shared().frame(), engine::Stage::shared().time(), frame.pictureBottom()});
+        out.push_back({engine::stage().frame(), engine::stage().time(), frame.pictureBottom()});
     }
     return out;
 }
@@ -87,7 +87,7 @@ TEST_P(BannerThroughAFade, TheBandMovesSmoothlyToTheLastRatio) {
     h.wait(c.onAt - 1.0 / 60);
     ASSERT_TRUE(h.inFade());
     h.bannerOn();
-    const uint64_t from = engine::Stage::shared().frame();
+    const uint64_t from = engine::stage().frame();
     std::vector<Edge> edges;
     if (c.offAt > 0) {
         edges = bottomEdges(h, frame, c.offAt - c.onAt - 1.0 / 60);

@@ -52,7 +52,7 @@ TEST(LevelScreen, ASlidingThumbnailIsChosenWhereItIsNow) {
     Vec2 now = centreOf(l->thumbnails[3]);
     ASSERT_GT(now.x, 183 + 300.0f);   // still well to the right of its place
     h.tap(now);
-    EXPECT_EQ(selected_finger, 3);
+    EXPECT_EQ(globals().selected_finger, 3);
     EXPECT_TRUE(l->touch_locked);
     EXPECT_TRUE(l->sparkle->isActive());
     EXPECT_NEAR(l->sparkle->getPositionX(), now.x, 20.0f);
@@ -64,24 +64,24 @@ TEST(LevelScreen, TheFinalPlaceOfASlidingThumbnailDoesNotChooseIt) {
     h.wait(0.5);
     Vec2 place{183, 282};
     bool overFour = worldBox(l->thumbnails[4]).containsPoint(place);
-    int before = selected_finger;
+    int before = globals().selected_finger;
     h.tap(place);
-    EXPECT_NE(selected_finger, 3);
+    EXPECT_NE(globals().selected_finger, 3);
     // Thumbnail 4, coming in from the left, may be passing over that spot right now.
-    EXPECT_EQ(selected_finger, overFour ? 4 : before);
+    EXPECT_EQ(globals().selected_finger, overFour ? 4 : before);
 }
 
 TEST(LevelScreen, ASecondChoiceIsIgnoredAndTheFirstLeadsToTheFirstSalonStep) {
     GameHarness h;
     Level_Screen* l = settledLevelScreen(h);
     h.tap(centreOf(l->thumbnails[2]));
-    EXPECT_EQ(selected_finger, 2);
+    EXPECT_EQ(globals().selected_finger, 2);
     EXPECT_EQ(h.effectsStarted(kSparkle), 1);
     EXPECT_EQ(h.effectsStarted(kTap), 1);
 
     h.tap(centreOf(l->thumbnails[4]));
     h.tap(centreOf(l->home_button));
-    EXPECT_EQ(selected_finger, 2);
+    EXPECT_EQ(globals().selected_finger, 2);
     EXPECT_EQ(h.effectsStarted(kSparkle), 1);
     EXPECT_EQ(h.effectsStarted(kTap), 1);
 
@@ -92,7 +92,7 @@ TEST(LevelScreen, ASecondChoiceIsIgnoredAndTheFirstLeadsToTheFirstSalonStep) {
     EXPECT_FLOAT_EQ(fadeDuration(), 1.0f);
     settle(h);
     EXPECT_EQ(h.sceneName(), "PlayArea_1");
-    EXPECT_EQ(selected_finger, 2);
+    EXPECT_EQ(globals().selected_finger, 2);
 }
 
 TEST(LevelScreen, HomeButtonLeadsBackToTheTitleScreen) {

@@ -130,7 +130,7 @@ TEST_P(MainScreenMusicSwitch, TapFlipsImageSwitchStoreAndVolume) {
     h.tap(centreOf(m->sound_button));
 
     EXPECT_EQ(m->sound_button->getFile(), c.imageAfterTap);
-    EXPECT_EQ(isMusicOn, !c.onAtBuild);
+    EXPECT_EQ(globals().isMusicOn, !c.onAtBuild);
     EXPECT_EQ(h.store().getBool(store_keys::kIsMusicOn), !c.onAtBuild);
     EXPECT_FLOAT_EQ(h.audio().getBackgroundMusicVolume(), c.volumeAfterTap);
     EXPECT_EQ(h.effectsStarted(kTap), taps + 1);
@@ -144,19 +144,19 @@ INSTANTIATE_TEST_SUITE_P(OnOrOff, MainScreenMusicSwitch,
 TEST(MainScreen, TwoQuickTapsOnTheMusicSwitchToggleItOnce) {
     GameHarness h;
     Main_Screen* m = enteredMainScreen(h);
-    ASSERT_TRUE(isMusicOn);
+    ASSERT_TRUE(globals().isMusicOn);
     Vec2 p = centreOf(m->sound_button);
 
     h.tap(p);
     h.wait(0.3);
     h.tap(p);   // within 0.8 s: ignored
-    EXPECT_FALSE(isMusicOn);
+    EXPECT_FALSE(globals().isMusicOn);
     EXPECT_EQ(m->sound_button->getFile(), "soundof1.png");
     EXPECT_EQ(h.effectsStarted(kTap), 1);
 
     h.wait(0.6);   // the lock is over
     h.tap(p);
-    EXPECT_TRUE(isMusicOn);
+    EXPECT_TRUE(globals().isMusicOn);
     EXPECT_EQ(m->sound_button->getFile(), "sounodn1.png");
 }
 
@@ -195,10 +195,10 @@ TEST(MainScreen, MoreAppsOpensTheMakersPageAfterAPauseAndLocksTouchesForOneSecon
     // Still locked 0.6 s after the tap, free again after 1 s.
     h.wait(0.15);
     h.tap(centreOf(m->sound_button));
-    EXPECT_TRUE(isMusicOn);
+    EXPECT_TRUE(globals().isMusicOn);
     h.wait(0.5);
     h.tap(centreOf(m->sound_button));
-    EXPECT_FALSE(isMusicOn);
+    EXPECT_FALSE(globals().isMusicOn);
     EXPECT_EQ(h.urls().opened.size(), 1u);
 }
 
@@ -247,7 +247,7 @@ TEST(MainScreen, PlayFiresTheSparkleThereAndLeavesForLevelSelection) {
     // Locked until the screen is gone.
     h.wait(0.3);
     h.tap(centreOf(m->sound_button));
-    EXPECT_TRUE(isMusicOn);
+    EXPECT_TRUE(globals().isMusicOn);
     h.wait(0.3);
     EXPECT_FALSE(h.inFade());
 
@@ -278,7 +278,7 @@ TEST(MainScreen, BackKeyWorksFromTheMomentTheScreenIsBuilt) {
     h.backKey();
     EXPECT_EQ(hostCalls(h, "showExitPop"), 1u);
     h.wait(1.0);
-    engine::Stage::shared().queueKey(engine::KeyCode::Other, false);
+    engine::stage().input().queueKey(engine::KeyCode::Other, false);
     h.frames(1);
     EXPECT_EQ(hostCalls(h, "showExitPop"), 1u);
 }

@@ -18,7 +18,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/Stage.h"
-#include "screens/SettingPanel.h"
+#include "playareas/SettingPanel.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
 
@@ -70,7 +70,7 @@ public:
         for (const auto& c : list.commands()) {
             if (c.image) log_->images.push_back(c.image->file);
         }
-        engine::Scene* s = engine::Stage::shared().getRunningScene();
+        engine::Scene* s = engine::stage().scenes().getRunningScene();
         log_->sceneScaleY = s ? s->getScaleY() : -1;
         return log_->succeed;
     }
@@ -83,7 +83,7 @@ private:
 inline std::shared_ptr<CaptureLog> recordCaptures(bool succeed = true) {
     auto log = std::make_shared<CaptureLog>();
     log->succeed = succeed;
-    engine::Platform::shared().setFrameCapturer(std::make_unique<RecordingCapturer>(log));
+    engine::platform().setFrameCapturer(std::make_unique<RecordingCapturer>(log));
     return log;
 }
 
@@ -91,14 +91,14 @@ inline std::shared_ptr<CaptureLog> recordCaptures(bool succeed = true) {
 // must hold when a scene is built (the music switch off, a banner), set after the harness started.
 template <class T>
 T* rebuild(GameHarness& h) {
-    engine::Stage::shared().replaceScene(T::createScene());
+    engine::stage().scenes().replaceScene(T::createScene());
     h.frames(1);
     return h.layerAs<T>();
 }
 
 // The duration of the fade that runs now, or -1 when none does.
 inline float fadeDuration() {
-    engine::TransitionFade* f = engine::Stage::shared().activeFade();
+    engine::TransitionFade* f = engine::stage().scenes().activeFade();
     return f ? f->duration() : -1.0f;
 }
 
@@ -127,7 +127,7 @@ inline Moves watchMoves(GameHarness& h, double seconds) {
     for (int i = 0; i < n; ++i) {
         h.frames(1);
         // A fade is made at the end of a frame and first advanced in the next one.
-        engine::TransitionFade* f = engine::Stage::shared().activeFade();
+        engine::TransitionFade* f = engine::stage().scenes().activeFade();
         if (f && f->elapsed() == 0.0f) ++m.fadesBegun;
         const std::string name = h.sceneName();
         if (m.scenes.empty() || m.scenes.back() != name) m.scenes.push_back(name);

@@ -19,7 +19,7 @@ DrawnFrame::~DrawnFrame() = default;
 
 bool DrawnFrame::ok() const { return frame_->ok(); }
 
-void DrawnFrame::render() { frame_->render(engine::Stage::shared().drawList()); }
+void DrawnFrame::render() { frame_->render(engine::stage().drawList()); }
 
 engine::Color4B DrawnFrame::at(int x, int y) const { return frame_->pixel(x, y); }
 

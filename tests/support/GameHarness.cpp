@@ -1,5 +1,7 @@
 #include "support/GameHarness.h"
 
+#include "core/SceneSkeleton.h"
+
 #include "app/runner/ReplayRunner.h"
 #include "app/runner/ReplayScript.h"
 #include "engine/core/Log.h"
@@ -36,13 +38,15 @@ void GameHarness::drag(engine::Vec2 from, engine::Vec2 to, int steps) {
 }
 
 std::vector<std::string> GameHarness::traces() const {
-    const auto& t = engine::Log::instance().traces();
+    const auto& t = engine::logger().traces();
     return {t.begin(), t.end()};
 }
 
 int GameHarness::effectsStarted(const std::string& file) const { return scenario::effectsStarted(*this, file); }
 
 namespace scenario {
+
+void replaceScene(engine::Scene* next, float fadeSeconds) { ::replaceScene(next, fadeSeconds); }
 
 int effectsStarted(const GameHarness& h, const std::string& file) { return effectsStartedSince(h, file, 0); }
 
@@ -55,7 +59,7 @@ int effectsStartedSince(const GameHarness& h, const std::string& file, uint64_t 
 
 int traceCount(const GameHarness& h, const std::string& line) {
     int n = 0;
-    for (const auto& t : engine::Log::instance().traces())
+    for (const auto& t : engine::logger().traces())
         if (t == line) ++n;
     return n;
 }
@@ -91,10 +95,10 @@ bool playScript(GameHarness& h, const std::string& sourcePath, int lastLine, std
 }
 
 bool waitForSettled(GameHarness& h, double maxSeconds) {
-    auto& stage = engine::Stage::shared();
+    auto& stage = engine::stage();
     int limit = static_cast<int>(maxSeconds * 60 + 0.5);
     for (int i = 0; i <= limit; ++i) {
-        if (!h.inFade() && !stage.hasPendingReplacement()) return true;
+        if (!h.inFade() && !stage.scenes().hasPendingReplacement()) return true;
         if (i < limit) h.frames(1);
     }
     return false;

@@ -42,12 +42,11 @@ public:
     // ---- starting
     // The application's launch: the splash runs as the first scene.
     void launch();
-    // T::createScene() as the first scene (no splash), with the store and switches as a launch on
-    // an empty store leaves them and the banner rule installed. Returns the scene's layer as T.
+    // The launch with T::createScene() as the first scene instead of the splash (everything else as
+    // at a real launch). Returns the scene's layer as T.
     template <class T>
     T* start() {
-        session_->prepareFirstScene();
-        session_->runFirstScene(T::createScene());
+        session_->launch(&T::createScene);
         return layerAs<T>();
     }
 
@@ -101,9 +100,9 @@ public:
         return dynamic_cast<T*>(find(debugName));
     }
     nlohmann::json dump() const { return session_->dump(); }
-    CallLog& calls() const { return CallLog::shared(); }
-    engine::Store& store() const { return engine::Store::shared(); }
-    engine::AudioEngine& audio() const { return engine::AudioEngine::shared(); }
+    CallLog& calls() const { return callLog(); }
+    engine::Store& store() const { return engine::store(); }
+    engine::AudioEngine& audio() const { return engine::audio(); }
     std::vector<std::string> traces() const;
     // Effects started since the harness was made whose file name is `file`.
     int effectsStarted(const std::string& file) const;

@@ -8,7 +8,15 @@
 #include "engine/core/Node.h"
 #include "support/GameHarness.h"
 
+namespace engine {
+class Scene;
+}
+
 namespace scenario {
+
+// Replaces the running scene as a move of the game does (applied between frames, the later request
+// of a frame wins); fadeSeconds < 0: at once, no fade.
+void replaceScene(engine::Scene* next, float fadeSeconds);
 
 // Effects started since the harness was made whose file name is `file`.
 int effectsStarted(const GameHarness& h, const std::string& file);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/backend/headless/RecordingUrlOpener.h"
 #include "engine/core/Application.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Stage.h"
@@ -11,15 +12,11 @@
 namespace engine {
 
 HeadlessDriver::HeadlessDriver() {
-    Stage& stage = Stage::shared();
-    if (!stage.getView()) {
-        auto view = std::make_unique<View>("Veltroma");
-        view->setDesignResolutionSize(768, 1024, ResolutionPolicy::ExactFit);
-        view->setFrameSize({768, 1024});
-        stage.setView(std::move(view));
-    }
+    Stage& stage = engine::stage();
+    // A frame of exactly the design size: a view point is a design point.
+    if (!stage.getView()) stage.createView();
     // Headless runs never start a browser: URLs are only recorded unless an opener is installed.
-    if (!Platform::shared().urlOpener()) Platform::shared().setUrlOpener(std::make_unique<RecordingUrlOpener>());
+    if (!engine::platform().urlOpener()) engine::platform().setUrlOpener(std::make_unique<RecordingUrlOpener>());
 }
 
 bool HeadlessDriver::launch(Application& app) {
@@ -32,7 +29,7 @@ void HeadlessDriver::background(Application& app) { app.applicationDidEnterBackg
 void HeadlessDriver::foreground(Application& app) { app.applicationWillEnterForeground(); }
 
 void HeadlessDriver::stepFrames(int frames) {
-    Stage& stage = Stage::shared();
+    Stage& stage = engine::stage();
     for (int i = 0; i < frames; ++i) stage.step(kStep);
 }
 
@@ -42,14 +39,14 @@ void HeadlessDriver::advance(double seconds) {
 }
 
 void HeadlessDriver::touches(TouchPhase phase, const std::vector<Vec2>& designPoints) {
-    Stage& stage = Stage::shared();
+    Stage& stage = engine::stage();
     std::vector<std::pair<int, Vec2>> list;
     list.reserve(designPoints.size());
     for (std::size_t i = 0; i < designPoints.size(); ++i)
         list.emplace_back(static_cast<int>(i), stage.convertToView(designPoints[i]));
-    stage.queueTouches(phase, list);
+    stage.input().queueTouches(phase, list);
 }
 
-void HeadlessDriver::key(KeyCode code, bool pressed) { Stage::shared().queueKey(code, pressed); }
+void HeadlessDriver::key(KeyCode code, bool pressed) { engine::stage().input().queueKey(code, pressed); }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // SdlAudio.cpp - effects and music through SDL_mixer.
-#include "engine/backend/sdl/SdlAudio.h"
+#include "SdlAudio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,5 +1,5 @@
 // SdlGlContext.cpp - GL contexts through SDL, and page decoding.
-#include "engine/backend/sdl/SdlGlContext.h"
+#include "SdlGlContext.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -1,5 +1,5 @@
 // SdlInput.cpp - mouse, fingers, keys and window events to the stage.
-#include "engine/backend/sdl/SdlInput.h"
+#include "SdlInput.h"
 
 #include <SDL.h>
 
@@ -58,7 +58,7 @@ SdlInput::Action SdlInput::toBackground(bool on) {
 }
 
 void SdlInput::flush(Stage& stage) {
-    if (batching_ && !batch_.empty()) stage.queueTouches(batchPhase_, batch_);
+    if (batching_ && !batch_.empty()) stage.input().queueTouches(batchPhase_, batch_);
     batch_.clear();
     batching_ = false;
 }
@@ -100,17 +100,17 @@ SdlInput::Action SdlInput::handle(const SDL_Event& e, Stage& stage) {
         std::optional<Vec2> at = windowToView(float(e.button.x), float(e.button.y), true, stage);
         if (!at) break;
         mouseDown_ = true;
-        stage.queueTouches(TouchPhase::Began, {{0, *at}});
+        stage.input().queueTouches(TouchPhase::Began, {{0, *at}});
         break;
     }
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-        stage.queueTouches(TouchPhase::Moved, {{0, *windowToView(float(e.motion.x), float(e.motion.y), false, stage)}});
+        stage.input().queueTouches(TouchPhase::Moved, {{0, *windowToView(float(e.motion.x), float(e.motion.y), false, stage)}});
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
         mouseDown_ = false;
-        stage.queueTouches(TouchPhase::Ended, {{0, *windowToView(float(e.button.x), float(e.button.y), false, stage)}});
+        stage.input().queueTouches(TouchPhase::Ended, {{0, *windowToView(float(e.button.x), float(e.button.y), false, stage)}});
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -123,7 +123,7 @@ SdlInput::Action SdlInput::handle(const SDL_Event& e, Stage& stage) {
             code = KeyCode::Back;
         else if (sym == SDLK_b)
             code = KeyCode::B;
-        stage.queueKey(code, pressed);
+        stage.input().queueKey(code, pressed);
         break;
     }
     case SDL_WINDOWEVENT:

@@ -1,7 +1,7 @@
 // SdlRenderer.cpp - the draw list's batches to SDL_RenderGeometry.
 //
 // Sections: texture cache | drawing
-#include "engine/backend/sdl/SdlRenderer.h"
+#include "SdlRenderer.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -23,7 +23,8 @@ unsigned long long& decodedImageBytesCounter() {
 
 unsigned long long decodedImageBytes() { return decodedImageBytesCounter(); }
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Size design) : renderer_(renderer), design_(design) {
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Size design)
+    : renderer_(renderer), design_(design), seenReleases_(engine::images().releases()) {
     // SDL's software renderer fills triangles pixel by pixel, several times slower than its blits:
     // there, quads that need no more than a blit are drawn as one.
     SDL_RendererInfo info;
@@ -38,6 +39,20 @@ void SdlRenderer::dropTextures() {
     for (auto& [id, c] : textures_)
         if (c.texture) SDL_DestroyTexture(c.texture);
     textures_.clear();
+}
+
+void SdlRenderer::dropReleasedTextures() {
+    const ImageCache& cache = engine::images();
+    if (cache.releases() == seenReleases_) return;
+    seenReleases_ = cache.releases();
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (cache.holdsPage(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        it = textures_.erase(it);
+    }
 }
 
 SDL_Texture* SdlRenderer::texture(const TexturePage* page) {
@@ -128,6 +143,7 @@ void SdlRenderer::draw(const DrawList& list) {
         stats_.skipped = stats_.commands;
         return;
     }
+    dropReleasedTextures();
     buildBatches(list, BatchTarget{W, H, design_}, batches_);
     stats_.skipped = batches_.skipped;
     const std::size_t quads = batches_.quadCount();

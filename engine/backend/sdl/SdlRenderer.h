@@ -7,8 +7,9 @@
 // faster.
 //
 // Page textures are made lazily from TexturePage::path with IMG_LoadPNG_RW (PNG only) and cached by
-// TexturePage::id; a page that cannot be loaded is skipped with one warning. One SdlRenderer per
-// SDL_Renderer; it must be destroyed before its SDL_Renderer. This is the fallback of the desktop
+// TexturePage::id; a page that cannot be loaded is skipped with one warning. The texture of a page
+// the cache lets go (an image of its own released, ImageCache::release) is dropped at the next
+// draw. One SdlRenderer per SDL_Renderer; it must be destroyed before its SDL_Renderer. This is the fallback of the desktop
 // (--renderer sdl, or no GL context) and the software frame of screenshots and pixel tests.
 #pragma once
 
@@ -29,8 +30,8 @@ struct TexturePage;
 
 class SdlRenderer {
 public:
-    // `design` is the design resolution stretched over the output.
-    explicit SdlRenderer(SDL_Renderer* renderer, Size design = {768, 1024});
+    // Draws the design space `design` (the stage's) over the renderer's output.
+    SdlRenderer(SDL_Renderer* renderer, Size design);
     ~SdlRenderer();
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -44,6 +45,8 @@ public:
     SDL_Texture* texture(const TexturePage* page);
     // Forgets every texture (they are destroyed).
     void dropTextures();
+    // Textures made and kept (one per page drawn, or tried, since the last drop).
+    std::size_t textureCount() const { return textures_.size(); }
 
     // Axis-aligned quads with a whole-pixel source rectangle drawn as SDL_RenderCopyExF /
     // SDL_RenderFillRectF instead of geometry: the same picture, much faster on SDL's software
@@ -74,9 +77,13 @@ private:
         int width = 0, height = 0;
     };
 
+    // Drops the textures of pages the cache no longer holds (released, cleared).
+    void dropReleasedTextures();
+
     SDL_Renderer* renderer_;
     Size design_;
     std::unordered_map<unsigned, Cached> textures_;   // by TexturePage::id
+    unsigned seenReleases_ = 0;   // ImageCache::releases() when the textures were last checked
     Batches batches_;
     std::vector<int> indices_;
     Stats stats_;

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "engine/backend/sdl/Desktop.h"
+#include "FramePacer.h"
+#include "SdlGlContext.h"
+#include "SdlInput.h"
+#include "SdlRenderer.h"
+#include "WindowPlacement.h"
 #include "engine/backend/gles2/Gles2Renderer.h"
-#include "engine/backend/sdl/FramePacer.h"
-#include "engine/backend/sdl/SdlGlContext.h"
-#include "engine/backend/sdl/SdlInput.h"
-#include "engine/backend/sdl/SdlRenderer.h"
-#include "engine/backend/sdl/WindowPlacement.h"
 #include "engine/core/Application.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Backdrop.h"
@@ -118,6 +118,10 @@ private:
     int backdropW_ = -1, backdropH_ = -1;
     SdlInput input_;
     int winW_ = 0, winH_ = 0, drawW_ = 0, drawH_ = 0;
+    // After the drawable changes size, the kept frame is presented again for a few frames: the
+    // window system may still have handed out a back buffer of the old size for the first of them.
+    int settleFrames_ = 0;
+    double settleUntil_ = 0;
     PixelRect picture_;
     // The window's placement as last seen while it was a plain window (what is remembered).
     WindowPlacement placement_;
@@ -150,8 +154,8 @@ bool SdlWindowDriver::startVideo() {
 }
 
 Size SdlWindowDriver::pictureShape() const {
-    if (View* view = Stage::shared().getView()) return view->getDesignResolutionSize();
-    return Stage::shared().getDesignSize();
+    if (View* view = engine::stage().getView()) return view->getDesignResolutionSize();
+    return engine::stage().getDesignSize();
 }
 
 std::vector<PixelRect> SdlWindowDriver::usableAreas() const {
@@ -193,7 +197,8 @@ bool SdlWindowDriver::createWindow() {
             h = screens[0].h;
         }
     } else {
-        const PixelRect usable = screens.empty() ? PixelRect{0, 0, 768, 1024} : screens[0];
+        const PixelRect usable =
+            screens.empty() ? PixelRect{0, 0, static_cast<int>(shape.width), static_cast<int>(shape.height)} : screens[0];
         const PixelRect r = firstWindowRect(usable, {}, shape);
         x = r.x, y = r.y, w = r.w, h = r.h;
         firstWindow_ = true;
@@ -210,12 +215,12 @@ bool SdlWindowDriver::createWindow() {
     const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     startFullscreen_ = fullscreen;
     startMaximized_ = maximized && !fullscreen;
-    window_ = SDL_CreateWindow(options_.title.c_str(), x, y, w, h, flags | (wantGl ? SDL_WINDOW_OPENGL : 0));
+    window_ = SDL_CreateWindow(engine::stage().title().c_str(), x, y, w, h, flags | (wantGl ? SDL_WINDOW_OPENGL : 0));
     if (!window_ && wantGl) {
         // A video driver without OpenGL: SDL's renderer draws the window instead.
         ENGINE_INFO("no OpenGL window (%s): drawing with SDL's renderer", SDL_GetError());
         wantGl = false;
-        window_ = SDL_CreateWindow(options_.title.c_str(), x, y, w, h, flags);
+        window_ = SDL_CreateWindow(engine::stage().title().c_str(), x, y, w, h, flags);
     }
     if (!window_) {
         ENGINE_ERROR("cannot open a window: %s", SDL_GetError());
@@ -264,7 +269,7 @@ bool SdlWindowDriver::createSdlRenderer() {
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) ENGINE_TRACE("renderer %s, flags 0x%x", info.name, info.flags);
-    draw_ = std::make_unique<SdlRenderer>(renderer_);
+    draw_ = std::make_unique<SdlRenderer>(renderer_, engine::stage().getDesignSize());
     return true;
 }
 
@@ -334,14 +339,19 @@ void SdlWindowDriver::savePlacement() {
 
 void SdlWindowDriver::updateSizes() {
     SDL_GetWindowSize(window_, &winW_, &winH_);
+    const int oldW = drawW_, oldH = drawH_;
     if (gles_)
         gl_.drawableSize(drawW_, drawH_);
     else if (SDL_GetRendererOutputSize(renderer_, &drawW_, &drawH_) != 0)
         SDL_GetWindowSizeInPixels(window_, &drawW_, &drawH_);
+    if (drawW_ != oldW || drawH_ != oldH) {
+        settleFrames_ = 4;
+        settleUntil_ = monotonicSeconds() + 0.3;
+    }
     picture_ = letterbox(drawW_, drawH_, pictureShape(), options_.stretch);
     input_.setSizes(winW_, winH_, drawW_, drawH_);
     input_.setPicture(picture_);
-    if (View* view = Stage::shared().getView()) view->setFrameSize({float(picture_.w), float(picture_.h)});
+    if (View* view = engine::stage().getView()) view->setFrameSize({float(picture_.w), float(picture_.h)});
 }
 
 void SdlWindowDriver::toggleFullscreen() {
@@ -358,7 +368,7 @@ void SdlWindowDriver::updateBackdrop() {
     backdropW_ = drawW_;
     backdropH_ = drawH_;
     backdropFor_ = picture_;
-    const Image* tile = options_.backdrop.image.empty() ? nullptr : ImageCache::shared().get(options_.backdrop.image);
+    const Image* tile = options_.backdrop.image.empty() ? nullptr : engine::images().get(options_.backdrop.image);
     const float density = winW_ > 0 ? float(drawW_) / float(winW_) : 1.0f;
     buildBackdrop(backdrop_, drawW_, drawH_, picture_, options_.backdrop, tile, density);
 }
@@ -421,17 +431,17 @@ int SdlWindowDriver::run(Application& app) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (!startVideo()) return 1;
 
-    Stage& stage = Stage::shared();
+    Stage& stage = engine::stage();
     if (options_.audio) {
-        AudioEngine::shared().setBackend(makeSdlAudio());
+        engine::audio().setBackend(makeSdlAudio());
         audioInstalled_ = true;
     }
-    if (!Platform::shared().frameCapturer()) Platform::shared().setFrameCapturer(makeSoftwareCapturer());
+    if (!engine::platform().frameCapturer()) engine::platform().setFrameCapturer(makeSoftwareCapturer());
 
     app.initGLContextAttrs();
     // The view's colour, depth and stencil sizes for renderers that use OpenGL. No alpha channel:
     // with one the window's visual may be see-through under a compositor.
-    const GLContextAttrs attrs = View::getGLContextAttrs();
+    const GLContextAttrs attrs = stage.getGLContextAttrs();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.red);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.green);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blue);
@@ -439,9 +449,9 @@ int SdlWindowDriver::run(Application& app) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
     if (!createWindow()) return 1;
 
-    stage.setViewFactory([this](const std::string& title) {
+    stage.setViewFactory([this, &stage](const std::string& title) {
         SDL_SetWindowTitle(window_, title.c_str());
-        auto view = std::make_unique<View>(title);
+        auto view = std::make_unique<View>(title, stage.getDesignSize());
         view->setFrameSize({float(picture_.w), float(picture_.h)});
         return view;
     });
@@ -449,7 +459,7 @@ int SdlWindowDriver::run(Application& app) {
         ENGINE_ERROR("the application did not launch");
         return 1;
     }
-    if (!stage.getView()) stage.setView(std::make_unique<View>(options_.title));
+    if (!stage.getView()) stage.createView();
     SDL_ShowWindow(window_);
     if (startFullscreen_ && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         ENGINE_WARN("cannot start fullscreen: %s", SDL_GetError());
@@ -512,6 +522,10 @@ int SdlWindowDriver::run(Application& app) {
         if (input_.inBackground()) {
             pacer.restart();
         } else {
+            if (gles_ && (settleFrames_ > 0 || frameStart < settleUntil_)) {
+                gles_->presentAgain();
+                settleFrames_ = std::max(0, settleFrames_ - 1);
+            }
             // A frame in which nothing changed is neither drawn nor presented.
             presented = drawFrame(stage.drawList());
             if (presented && presentWaits && !vsync.presented(monotonicSeconds(), interval)) {
@@ -525,14 +539,14 @@ int SdlWindowDriver::run(Application& app) {
         if (options_.paced && !(presentWaits && presented) && !input_.inBackground())
             sleepUntil(pacer.nextWake(monotonicSeconds(), interval));
     }
-    if (!Store::shared().flush() && !Store::shared().dataDir().empty())
+    if (!engine::store().flush() && !engine::store().dataDir().empty())
         ENGINE_WARN("the store could not be written at exit");
     savePlacement();   // after the store, whose flush makes the data folder
     return 0;
 }
 
 void SdlWindowDriver::shutdown() {
-    Stage& stage = Stage::shared();
+    Stage& stage = engine::stage();
     stage.setViewFactory(nullptr);
     draw_.reset();
     gles_.reset();   // its GL objects go while its context is current
@@ -541,7 +555,7 @@ void SdlWindowDriver::shutdown() {
     renderer_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (audioInstalled_) AudioEngine::shared().setBackend(std::make_unique<NullAudioBackend>());
+    if (audioInstalled_) engine::audio().setBackend(std::make_unique<NullAudioBackend>());
     audioInstalled_ = false;
     if (sdlVideo_) SDL_Quit();
     sdlVideo_ = false;
@@ -556,21 +570,6 @@ DesktopFrame lastDesktopFrame() { return gLastFrame; }
 int runDesktop(Application& app, const DesktopOptions& options) {
     SdlWindowDriver driver(options);
     return driver.run(app);
-}
-
-// ---- assets folder
-
-std::string findAssetsDir() {
-    namespace fs = std::filesystem;
-    if (const char* env = std::getenv("VELTROMA_ASSETS"); env && *env) return env;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return "";
-    const fs::path dir = exe.parent_path();
-    for (const fs::path& candidate : {dir / ".." / "share" / "veltroma", dir / ".." / "assets" / "out", dir / "assets" / "out"}) {
-        if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
-    }
-    return "";
 }
 
 }  // namespace engine

@@ -1,14 +1,22 @@
 // SoftwareFrame.cpp - offscreen software frames, PNG output and the desktop frame capturer.
-#include "engine/backend/sdl/SoftwareFrame.h"
+#include "SoftwareFrame.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <string>
+
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/DrawList.h"
+#include "engine/core/FileWrite.h"
 #include "engine/core/Log.h"
+#include "engine/core/Stage.h"
 
 namespace engine {
+
+SoftwareFrame::SoftwareFrame()
+    : SoftwareFrame(static_cast<int>(engine::stage().getDesignSize().width),
+                    static_cast<int>(engine::stage().getDesignSize().height)) {}
 
 SoftwareFrame::SoftwareFrame(int width, int height) : width_(width), height_(height) {
     // The renderer keeps SDL's command batching even though it is picked by hand.
@@ -23,7 +31,7 @@ SoftwareFrame::SoftwareFrame(int width, int height) : width_(width), height_(hei
         ENGINE_WARN("cannot make a software renderer: %s", SDL_GetError());
         return;
     }
-    draw_ = std::make_unique<SdlRenderer>(renderer_);
+    draw_ = std::make_unique<SdlRenderer>(renderer_, engine::stage().getDesignSize());
     SDL_FillRect(surface_, nullptr, SDL_MapRGBA(surface_->format, 0, 0, 0, 255));
 }
 
@@ -52,10 +60,50 @@ Color4B SoftwareFrame::pixel(int x, int y) const {
     return c;
 }
 
+namespace {
+
+// An SDL stream that appends what is written to a string: the PNG is made in memory, so that the
+// file itself can be written with every write checked (SDL's file streams buffer, and their close
+// reports nothing to the PNG writer).
+std::string& bytesOf(SDL_RWops* rw) { return *static_cast<std::string*>(rw->hidden.unknown.data1); }
+
+SDL_RWops* stringWriter(std::string& out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops* c) -> Sint64 { return static_cast<Sint64>(bytesOf(c).size()); };
+    rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
+        // Only the position is ever asked for (offset 0 from here); a stream that only grows.
+        if (offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END))
+            return static_cast<Sint64>(bytesOf(c).size());
+        return SDL_SetError("the PNG stream cannot seek");
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* c, const void* data, size_t size, size_t count) -> size_t {
+        bytesOf(c).append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* c) -> int {
+        SDL_FreeRW(c);
+        return 0;
+    };
+    return rw;
+}
+
+}  // namespace
+
 bool SoftwareFrame::savePng(const std::string& path) const {
     if (!surface_) return false;
-    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-        ENGINE_WARN("cannot write %s: %s", path.c_str(), SDL_GetError());
+    std::string png;
+    SDL_RWops* rw = stringWriter(png);
+    if (!rw || IMG_SavePNG_RW(surface_, rw, 1) != 0 || png.empty()) {
+        ENGINE_WARN("cannot make the picture for %s: %s", path.c_str(), SDL_GetError());
+        return false;
+    }
+    std::string why;
+    if (!writeWholeFile(path, png, &why)) {
+        ENGINE_WARN("cannot write %s: %s", path.c_str(), why.c_str());
         return false;
     }
     return true;

@@ -1,5 +1,5 @@
 // WindowPlacement.cpp - the placement file and the screen arithmetic.
-#include "engine/backend/sdl/WindowPlacement.h"
+#include "WindowPlacement.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
