@@ -1,5 +1,6 @@
 // The particle system: reading definitions, emission (bursts, endless, restart, stop, count),
-// where particles go (parent space, scale and mirroring), exact replays, and bad files.
+// where particles go (parent space, scale and mirroring), turning particles, exact replays (also
+// from a generator of a system's own), and bad files.
 #include "WidgetTest.h"
 
 #include <cmath>
@@ -99,7 +100,7 @@ TEST(ParticleConfigParse, AbsurdCountsAreClamped) {
 }
 
 TEST(ParticleConfigParse, TheGamesOwnDefinitionsAreUsable) {
-    for (const char* name : {"New_Event_Complete.plist", "spray.plist"}) {
+    for (const char* name : {"New_Event_Complete.plist", "spray.plist", "confetti.plist"}) {
         fs::path p = fs::path(VELTROMA_TEST_ASSETS) / name;
         if (!fs::exists(p)) GTEST_SKIP() << "assets not built";
         std::ifstream in(p);
@@ -291,6 +292,78 @@ TEST_F(ParticleTest, TheSameSeedReplaysTheSameParticles) {
     add("varied.plist");
     seconds(0.7);
     EXPECT_NE(engine::stage().drawList().commands()[0].transform.tx, a[0].transform.tx);
+}
+
+// The angle a particle quad is drawn at (degrees, clockwise), from its transform.
+float drawnTurn(const DrawCommand& c) { return std::atan2(-c.transform.b, c.transform.a) * 180.0f / 3.14159265f; }
+
+TEST_F(ParticleTest, ParticlesTurnFromTheirStartToTheirEndRotation) {
+    // Still particles (no speed) that start at 30 degrees and end their 1 s life at 120.
+    write("turning.plist", plist(entry("maxParticles", real(1)) + entry("duration", real(-1)) +
+                                 entry("emissionRate", real(60)) + entry("particleLifespan", real(1)) +
+                                 entry("startParticleSize", real(16)) + entry("finishParticleSize", real(16)) +
+                                 entry("rotationStart", real(30)) + entry("rotationEnd", real(120)) +
+                                 entry("textureFileName", "<string>dot.png</string>")));
+    ParticleConfig c;
+    {
+        std::ifstream in(dir + "/turning.plist");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(ParticleConfig::parse(text, c));
+    }
+    EXPECT_FLOAT_EQ(c.startSpin, 30);
+    EXPECT_FLOAT_EQ(c.endSpin, 120);
+    EXPECT_TRUE(c.spins());
+
+    add("turning.plist");
+    seconds(1.0 / 60);
+    ASSERT_EQ(engine::stage().drawList().size(), 1u);
+    const DrawCommand first = engine::stage().drawList().commands()[0];
+    EXPECT_NEAR(drawnTurn(first), 30, 2.0);
+    // Turned about its own centre, the quad keeps its place and its size.
+    EXPECT_NEAR(first.transform.apply({4, 4}).x, 384, 1e-3);
+    EXPECT_NEAR(first.transform.apply({4, 4}).y, 512, 1e-3);
+    EXPECT_NEAR(std::hypot(first.transform.a, first.transform.b) * 8, 16, 1e-3);
+    seconds(0.5);
+    EXPECT_NEAR(drawnTurn(engine::stage().drawList().commands()[0]), 75, 3.0);
+
+    // Without rotation keys a quad is drawn straight, as it always was.
+    scene->removeAllChildren();
+    add("burst.plist");
+    seconds(0.05);
+    ASSERT_FALSE(engine::stage().drawList().commands().empty());
+    for (const DrawCommand& d : engine::stage().drawList().commands()) EXPECT_EQ(d.transform.b, 0);
+}
+
+TEST_F(ParticleTest, ASystemWithAGeneratorOfItsOwnLeavesTheSharedDrawsAsTheyWere) {
+    write("varied.plist", plist(entry("maxParticles", real(40)) + entry("duration", real(-1)) +
+                                entry("emissionRate", real(100)) + entry("speed", real(80)) +
+                                entry("speedVariance", real(40)) + entry("angleVariance", real(180)) +
+                                entry("rotationStartVariance", real(180)) + entry("rotationEndVariance", real(360)) +
+                                entry("textureFileName", "<string>dot.png</string>")));
+    // What the shared generator gives after 0.3 s with no particles at all.
+    engine::rng().seed(7);
+    seconds(0.3);
+    const int alone = engine::rng().intInRange(0, 1 << 30);
+
+    auto run = [&](bool own) {
+        scene->removeAllChildren();
+        engine::rng().seed(7);
+        ParticleSystem* ps = add("varied.plist");
+        if (own) ps->useOwnRandom(42);
+        seconds(0.3);
+        EXPECT_GT(ps->getParticleCount(), 20);
+        std::vector<DrawCommand> drawn = engine::stage().drawList().commands();
+        return std::make_pair(engine::rng().intInRange(0, 1 << 30), drawn);
+    };
+    const auto shared = run(false);
+    EXPECT_NE(shared.first, alone) << "a system drawing from the shared generator moves it on";
+    const auto own = run(true), again = run(true);
+    EXPECT_EQ(own.first, alone) << "its own generator leaves the shared one where it was";
+    ASSERT_EQ(own.second.size(), again.second.size());
+    for (std::size_t i = 0; i < own.second.size(); ++i) {
+        EXPECT_EQ(own.second[i].transform.tx, again.second[i].transform.tx);
+        EXPECT_EQ(own.second[i].transform.b, again.second[i].transform.b);
+    }
 }
 
 TEST_F(ParticleTest, ItsBoundingBoxIsAPointAtItsPosition) {
