@@ -289,54 +289,64 @@ protected:
         SCOPED_TRACE("window " + std::to_string(w) + " x " + std::to_string(h));
         ASSERT_TRUE(waitSize(probe, box.w, box.h)) << "the picture is not " << box.w << " x " << box.h
                                                    << "; the probe printed:\n" << probe.seen();
+        // What is wrong with a screenshot of it: nothing once the frame at this size is on the screen.
+        auto faults = [&](const Shot& shot) {
+            std::vector<std::string> found;
+            if (shot.w != w || shot.h != h) {
+                found.push_back("a screenshot of " + std::to_string(shot.w) + " x " + std::to_string(shot.h));
+                return found;
+            }
+            const struct {
+                float fx, fy;
+                Rgb want;
+            } quadrants[] = {{0.25f, 0.25f, kRed}, {0.75f, 0.25f, kGreen}, {0.25f, 0.75f, kBlue}, {0.75f, 0.75f, kWhite}};
+            for (auto& q : quadrants) {
+                const int x = box.x + int(q.fx * box.w), y = box.y + int(q.fy * box.h);
+                if (!alike(shot.at(x, y), q.want))
+                    found.push_back("at " + std::to_string(x) + "," + std::to_string(y) + ": " + str(shot.at(x, y)));
+            }
+            const struct {
+                int x, y;
+                Rgb want;
+            } corners[] = {{box.x + 2, box.y + 2, kRed},
+                           {box.x + box.w - 3, box.y + 2, kGreen},
+                           {box.x + 2, box.y + box.h - 3, kBlue},
+                           {box.x + box.w - 3, box.y + box.h - 3, kWhite}};
+            for (auto& c : corners)
+                if (!alike(shot.at(c.x, c.y), c.want))
+                    found.push_back("corner " + std::to_string(c.x) + "," + std::to_string(c.y) + ": " + str(shot.at(c.x, c.y)));
+            // The bands: every other pixel along a line through them is one of the tile's colours.
+            std::vector<std::pair<int, int>> band;
+            if (box.x > 0) {
+                for (int y = 0; y < h; y += 7) band.push_back({box.x / 2, y}), band.push_back({box.x + box.w + box.x / 2, y});
+            }
+            if (box.y > 0) {
+                for (int x = 0; x < w; x += 7) band.push_back({x, box.y / 2}), band.push_back({x, box.y + box.h + box.y / 2});
+            }
+            int off = 0;
+            for (auto [x, y] : band) {
+                const Rgb c = shot.at(x, y);
+                if (!alike(c, kTileLeft, 30) && !alike(c, kTileRight, 30)) ++off;
+            }
+            if (off > int(band.size() / 10))
+                found.push_back(std::to_string(off) + " of " + std::to_string(band.size()) +
+                                " backdrop pixels are not the tile's");
+            if (box.x > 4 && alike(shot.at(box.x - 3, box.y + box.h / 4), kRed, 40)) found.push_back("the picture spills left");
+            if (box.y > 4 && alike(shot.at(box.x + box.w / 4, box.y - 3), kRed, 40)) found.push_back("the picture spills up");
+            return found;
+        };
+        // The size line comes after the frame is presented; the X server may show it a moment later,
+        // and the first frame after a resize may reach the screen only in part.
         std::optional<Shot> shot;
-        // The size line comes after the frame is presented; the X server may show it a moment later.
+        std::vector<std::string> problems;
         const auto shown = Clock::now() + std::chrono::seconds(30);
         do {
             shot = grab(window);
-            if (shot && shot->w == w && shot->h == h && alike(shot->at(box.x + box.w / 4, box.y + box.h / 4), kRed)) break;
+            if (shot && (problems = faults(*shot)).empty()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         } while (Clock::now() < shown);
         ASSERT_TRUE(shot) << "no screenshot";
-        ASSERT_EQ(shot->w, w);
-        ASSERT_EQ(shot->h, h);
-        const struct {
-            float fx, fy;
-            Rgb want;
-        } quadrants[] = {{0.25f, 0.25f, kRed}, {0.75f, 0.25f, kGreen}, {0.25f, 0.75f, kBlue}, {0.75f, 0.75f, kWhite}};
-        for (auto& q : quadrants) {
-            const int x = box.x + int(q.fx * box.w), y = box.y + int(q.fy * box.h);
-            EXPECT_TRUE(alike(shot->at(x, y), q.want)) << "at " << x << "," << y << ": " << str(shot->at(x, y));
-        }
-        const struct {
-            int x, y;
-            Rgb want;
-        } corners[] = {{box.x + 2, box.y + 2, kRed},
-                       {box.x + box.w - 3, box.y + 2, kGreen},
-                       {box.x + 2, box.y + box.h - 3, kBlue},
-                       {box.x + box.w - 3, box.y + box.h - 3, kWhite}};
-        for (auto& c : corners)
-            EXPECT_TRUE(alike(shot->at(c.x, c.y), c.want)) << "corner " << c.x << "," << c.y << ": " << str(shot->at(c.x, c.y));
-        // The bands: every other pixel along a line through them is one of the tile's colours.
-        std::vector<std::pair<int, int>> band;
-        if (box.x > 0) {
-            for (int y = 0; y < h; y += 7) band.push_back({box.x / 2, y}), band.push_back({box.x + box.w + box.x / 2, y});
-        }
-        if (box.y > 0) {
-            for (int x = 0; x < w; x += 7) band.push_back({x, box.y / 2}), band.push_back({x, box.y + box.h + box.y / 2});
-        }
-        int off = 0;
-        for (auto [x, y] : band) {
-            const Rgb c = shot->at(x, y);
-            if (!alike(c, kTileLeft, 30) && !alike(c, kTileRight, 30)) ++off;
-        }
-        EXPECT_LE(off, int(band.size() / 10)) << off << " of " << band.size() << " backdrop pixels are not the tile's";
-        if (box.x > 4) {
-            EXPECT_FALSE(alike(shot->at(box.x - 3, box.y + box.h / 4), kRed, 40)) << "the picture spills left";
-        }
-        if (box.y > 4) {
-            EXPECT_FALSE(alike(shot->at(box.x + box.w / 4, box.y - 3), kRed, 40)) << "the picture spills up";
-        }
+        for (const std::string& problem : problems) ADD_FAILURE() << problem;
 
         // A click on the backdrop reaches nobody: the first touch after it is the one of the click on
         // the picture that follows. Input arrives in order, so that needs no wait for a touch that
