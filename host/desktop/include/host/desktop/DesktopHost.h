@@ -47,6 +47,10 @@ struct DesktopHostOptions {
     // Where the analytics stand-in keeps its file. Empty: $XDG_STATE_HOME/veltroma, else
     // ~/.local/state/veltroma.
     std::string analyticsDir;
+    // The folder of the game's assets: the links (Host::setLinks) then lead to the parents' page
+    // there in the language of the dialogs, unless the release has its own addresses
+    // (DesktopLinks.h). Empty: the links are left as they are.
+    std::string assetsDir;
 };
 
 // Installs the desktop host activity (Host::install), the ad, rating and analytics stand-ins, the
