@@ -107,6 +107,10 @@ void XdgUrlOpener::open(const std::string& url) {
                     url.c_str());
         return;
     }
+#if defined(__EMSCRIPTEN__)
+    // A page starts no programs (the web backend opens URLs in a new tab instead).
+    ENGINE_WARN("cannot start xdg-open for %s in a browser", url.c_str());
+#else
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -126,6 +130,7 @@ void XdgUrlOpener::open(const std::string& url) {
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+#endif
 }
 
 }  // namespace engine

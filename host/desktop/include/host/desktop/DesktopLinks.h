@@ -14,6 +14,8 @@
 
 // The links for a game whose assets are in `assetsDir`.
 HostLinks desktopLinks(const std::string& assetsDir);
+// The release's links, the ones it left empty going to the parents' page at `pageUrl` ("" none).
+HostLinks linksWithParentsPage(const std::string& pageUrl);
 
 // The parents' page in `assetsDir` ("" when it is not there).
 std::string parentsPage(const std::string& assetsDir);

@@ -1,0 +1,87 @@
+// WebMain.cpp - the game in a web page: the contexts, the web host, and the browser backend's loop.
+//
+// The page (index.html, page.js) loads this program with the game's pictures and sounds packed
+// beside it (mounted at /assets). The settings are kept in the browser under /data. main() returns
+// once everything is in place; the browser drives the game from then on, and what main made lives
+// as long as the page.
+#include <emscripten/emscripten.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+
+#include "app/runner/Identity.h"
+#include "app/runner/StateDump.h"
+#include "core/GameApplication.h"
+#include "core/GameContext.h"
+#include "engine/backend/web/Browser.h"
+#include "engine/core/Audio.h"
+#include "engine/core/ImageCache.h"
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Stage.h"
+#include "host/web/WebHost.h"
+#include "playareas/PlayAreas.h"
+#include "screens/Screens.h"
+
+namespace {
+
+constexpr const char* kAssets = "/assets";
+constexpr const char* kData = "/data";
+// Screen captures are handed on at once and need not be kept: a folder of the page's memory only.
+constexpr const char* kCaptures = "/captures";
+
+// The page's log: warnings and errors to the browser's console, and the debug traces with
+// ?verbose in the address.
+void pageLog(engine::LogLevel level, const std::string& line) {
+    switch (level) {
+    case engine::LogLevel::Error: EM_ASM({ console.error(UTF8ToString($0)); }, line.c_str()); break;
+    case engine::LogLevel::Warning: EM_ASM({ console.warn(UTF8ToString($0)); }, line.c_str()); break;
+    default:
+        if (engine::logger().verbose()) EM_ASM({ console.log(UTF8ToString($0)); }, line.c_str());
+        break;
+    }
+}
+
+bool verboseAsked() {
+    return EM_ASM_INT({ return new URLSearchParams(location.search).has('verbose') ? 1 : 0; }) != 0;
+}
+
+}  // namespace
+
+// The state dump (docs/replay.md) as JSON text, for the page's tests and anyone curious. The caller
+// frees it (Module._free).
+extern "C" EMSCRIPTEN_KEEPALIVE char* veltroma_state() { return ::strdup(dumpStateText().c_str()); }
+
+int main() {
+    // Made once and kept for the life of the page (the browser calls into them after main returns).
+    auto* engineContext = new engine::Context(engineDef(std::random_device{}()));
+    auto* game = new GameContext;
+    auto& log = engine::logger();
+    log.setVerbose(verboseAsked());
+    log.setQuiet(true);   // the page's console gets every line through the sink instead of stderr
+    log.setSink(pageLog);
+    engine::images().setSearchPaths({kAssets});
+    engine::audio().setSearchPath(kAssets);
+    ::mkdir(kCaptures, 0700);
+    engine::stage().setWritablePath(kCaptures);
+    registerScreens(game->flow);
+    registerPlayAreas(game->flow);
+    ENGINE_TRACE("main: native entry point, creating the application");
+    auto* app = new GameApplication;
+
+    // Links open in a new tab, behind the host's gate.
+    engine::platform().setUrlOpener(engine::makeNewTabUrlOpener());
+    WebHostOptions host;
+    host.leave = engine::leavePage;
+    installWebHost(host);
+
+    engine::BrowserOptions browser;
+    browser.canvas = "#canvas";
+    browser.dataDir = kData;
+    browser.launched = [] { EM_ASM({ if (Module.gameLaunched) Module.gameLaunched(); }); };
+    engine::runBrowser(*app, browser);
+    (void)engineContext;
+    return 0;
+}
