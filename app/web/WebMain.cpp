@@ -6,6 +6,7 @@
 // as long as the page.
 #include <emscripten/emscripten.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -44,8 +45,34 @@ void pageLog(engine::LogLevel level, const std::string& line) {
     }
 }
 
-bool verboseAsked() {
-    return EM_ASM_INT({ return new URLSearchParams(location.search).has('verbose') ? 1 : 0; }) != 0;
+// What the page's address asks for: ?verbose (the debug traces), ?seed=N (the random generator's
+// seed, for tests that compare the page with a replay), ?steps=manual (the game's time runs only
+// when the page says so: Module.engineStep(n)).
+bool addressHas(const char* name) {
+    return EM_ASM_INT({ return new URLSearchParams(location.search).has(UTF8ToString($0)) ? 1 : 0; }, name) != 0;
+}
+
+bool manualStepsAsked() {
+    return EM_ASM_INT({ return new URLSearchParams(location.search).get('steps') === 'manual' ? 1 : 0; }) != 0;
+}
+
+uint64_t seed() {
+    const double asked = EM_ASM_DOUBLE({
+        var s = new URLSearchParams(location.search).get('seed');
+        var n = s === null ? NaN : Number(s);
+        return Number.isSafeInteger(n) && n >= 0 ? n : -1;
+    });
+    if (asked >= 0) return static_cast<uint64_t>(asked);
+    return (uint64_t(std::random_device{}()) << 32) | std::random_device{}();
+}
+
+// Tells the page after each browser frame which of the game's frames it shows (tests wait for it).
+bool frameShown() {
+    EM_ASM({
+        Module.gameShownFrame = $0;
+        if (Module.gameFirstFrame) Module.gameFirstFrame();
+    }, double(engine::stage().frame()));
+    return true;
 }
 
 }  // namespace
@@ -56,10 +83,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* veltroma_state() { return ::strdup(dumpSta
 
 int main() {
     // Made once and kept for the life of the page (the browser calls into them after main returns).
-    auto* engineContext = new engine::Context(engineDef(std::random_device{}()));
+    auto* engineContext = new engine::Context(engineDef(seed()));
     auto* game = new GameContext;
     auto& log = engine::logger();
-    log.setVerbose(verboseAsked());
+    log.setVerbose(addressHas("verbose"));
     log.setQuiet(true);   // the page's console gets every line through the sink instead of stderr
     log.setSink(pageLog);
     engine::images().setSearchPaths({kAssets});
@@ -80,7 +107,9 @@ int main() {
     engine::BrowserOptions browser;
     browser.canvas = "#canvas";
     browser.dataDir = kData;
+    browser.manualSteps = manualStepsAsked();
     browser.launched = [] { EM_ASM({ if (Module.gameLaunched) Module.gameLaunched(); }); };
+    browser.afterFrame = frameShown;
     engine::runBrowser(*app, browser);
     (void)engineContext;
     return 0;

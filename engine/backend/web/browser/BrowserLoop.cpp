@@ -110,6 +110,7 @@ public:
             return;
         }
         if (!stage.getView()) stage.createView();
+        canvasW_ = canvasH_ = -1;   // the view made at launch takes the canvas's size too
         updateCanvas();
         launched_ = true;
         saveIfFlushed();
@@ -120,15 +121,27 @@ public:
     }
 
     bool frame(double now) {
-        Stage& stage = engine::stage();
         updateCanvas();
-        input_.flush(stage);
-        const int steps = hidden_ ? 0 : steps_.advance(now);
-        for (int i = 0; i < steps; ++i) stage.step(static_cast<float>(FixedSteps::kStep));
+        if (!options_.manualSteps) run(hidden_ ? 0 : steps_.advance(now));
         if (audio_) audio_->update();
         saveIfFlushed();
-        if (steps > 0 && options_.afterFrame && !options_.afterFrame()) return EM_FALSE;
+        if (options_.afterFrame && !options_.afterFrame()) return EM_FALSE;
         return EM_TRUE;
+    }
+
+    // The input since the last steps, then `steps` steps of 1/60 s.
+    void run(int steps) {
+        Stage& stage = engine::stage();
+        input_.flush(stage);
+        for (int i = 0; i < steps; ++i) stage.step(static_cast<float>(FixedSteps::kStep));
+    }
+
+    // The page asks for steps (manualSteps).
+    void stepAsked(int steps) {
+        if (!launched_ || !options_.manualSteps) return;
+        run(steps > 0 ? steps : 0);
+        if (audio_) audio_->update();
+        saveIfFlushed();
     }
 
     void pointer(int phase, bool finger, int id, float x, float y) {
@@ -242,6 +255,10 @@ EMSCRIPTEN_KEEPALIVE void engine_web_on_key(void* loop, int code, int pressed) {
 }
 
 EMSCRIPTEN_KEEPALIVE void engine_web_on_back(void* loop) { static_cast<engine::BrowserLoop*>(loop)->back(); }
+
+EMSCRIPTEN_KEEPALIVE void engine_web_on_step(void* loop, int steps) {
+    static_cast<engine::BrowserLoop*>(loop)->stepAsked(steps);
+}
 
 EMSCRIPTEN_KEEPALIVE void engine_web_on_visibility(void* loop, int shown) {
     static_cast<engine::BrowserLoop*>(loop)->visibility(shown != 0);

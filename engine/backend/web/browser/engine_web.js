@@ -72,6 +72,8 @@ mergeInto(LibraryManager.library, {
   engine_web_listen: function (loop, canvasSelector) {
     var canvas = document.querySelector(UTF8ToString(canvasSelector));
     EngineWeb.canvas = canvas;
+    // Steps asked for by the page when the game's time does not run with the frames.
+    Module['engineStep'] = function (steps) { _engine_web_on_step(loop, steps); };
     // The canvas's pixels follow its size on the page at the device's pixel ratio.
     function fit(width, height) {
       width = Math.max(1, Math.round(width));

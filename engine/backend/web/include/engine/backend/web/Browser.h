@@ -27,9 +27,13 @@ struct BrowserOptions {
     // never a mixture. "" keeps nothing.
     std::string dataDir;
     bool audio = true;                   // false: silent (null audio backend)
-    // Called once the application has launched (the page takes its loading words away).
+    // The game's time runs only when the page says so (Module.engineStep(n) runs n steps), not with
+    // the browser's frames: a test drives the game frame by frame, exactly as a replay does.
+    bool manualSteps = false;
+    // Called once the application has launched (the page takes its loading dots away).
     std::function<void()> launched;
-    // Called after every frame that ran steps; returning false stops the frame callback.
+    // Called after every browser frame, once what it showed is drawn; returning false stops the
+    // frame callback.
     std::function<bool()> afterFrame;
 };
 
