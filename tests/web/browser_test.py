@@ -2,7 +2,7 @@
 """The game's page in real headless Chromium (WebGL on SwiftShader), driven with real touch events.
 
     browser_test.py --site build/debug/web/site [--native build/debug/app/veltroma]
-                    [--replay tests/replays/web_scenes.txt] [--keep DIR] [TestCase.test_name ...]
+                    [--replay-dir tests/replays] [--keep DIR] [TestCase.test_name ...]
 
 Each test serves the page's folder on 127.0.0.1 with a fresh browser profile. Exit status 77 (ctest:
 skipped) when Chromium, its driver or Selenium cannot be had here; 1 on a failure.
@@ -165,6 +165,49 @@ class KeepTest(PageTest):
             # (A damaged store would have said so on the console, which tearDown reads.)
 
 
+class BrowserWaysTest(PageTest):
+    def test_escape_and_the_back_gesture_are_the_back_key(self):
+        self.open()
+        self.title()
+        self.tap_until(PLAY_AT, "level selection", lambda s: s.scene == "Level_Screen")
+        self.browser.wait_scene("Level_Screen")
+        self.browser.wait_state("the rating prompt", lambda s: s.dialog() == "rating", 10)
+        # The back key closes the prompt ("later"), then leads back to the title screen.
+        self.browser.key("escape")
+        self.browser.wait_state("the prompt closed", lambda s: s.dialog() == "" and s.store.get("isReviewCancle") == 2, 5)
+        for _ in range(4):   # a screen takes the back key a little after it is built
+            self.browser.driver.back()
+            try:
+                self.browser.wait_state("the title screen after the back gesture", lambda s: s.scene == "Main_Screen", 1.5)
+                break
+            except Failure:
+                self.browser.tap(700, 80)   # a touch puts the page's own entry back on the history
+        st = self.title()
+        self.assertEqual(self.browser.driver.current_url.rstrip("/"), self.server.origin, "the page was left")
+        # On the title screen the back key asks whether to leave.
+        self.browser.tap(700, 80)
+        self.browser.key("escape")
+        st = self.browser.wait_state("the exit dialog", lambda s: s.dialog() == "exit", 5)
+        self.browser.key("escape")   # "no"
+        self.browser.wait_state("the exit dialog closed", lambda s: s.dialog() == "", 5)
+
+    def test_a_hidden_page_is_the_background(self):
+        self.open()
+        st = self.title()
+        self.assertTrue(st.d["audio"]["music"]["playing"])
+        self.browser.driver.minimize_window()   # the page is hidden (as behind another tab or app)
+        st = self.browser.wait_state("the game in the background",
+                                     lambda s: s.d["audio"]["music"]["paused"], 5)
+        first = st.frame
+        time.sleep(1.0)
+        st = self.browser.state()
+        self.assertEqual(st.frame, first, "the game's time went on while its page was hidden")
+        self.assertIn("stopSession", [c["op"] for c in st.d["calls"] if c["to"] == "analytics"])
+        self.browser.driver.maximize_window()
+        st = self.browser.wait_state("the game in the foreground again",
+                                     lambda s: not s.d["audio"]["music"]["paused"] and s.frame > first, 5)
+
+
 class OfflineTest(PageTest):
     def test_with_the_server_stopped_a_reload_still_plays_from_the_cache(self):
         self.open()
@@ -186,10 +229,14 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--site", required=True)
     ap.add_argument("--native", default="")
-    ap.add_argument("--replay", default="")
+    ap.add_argument("--replay-dir", default="")
     ap.add_argument("--keep", default="")
+    ap.add_argument("--skip", default="", help="skip every test, saying why")
     ap.add_argument("tests", nargs="*")
     ARGS = ap.parse_args()
+    if ARGS.skip:
+        print("web: skipped: " + ARGS.skip)
+        return web_kit.SKIP
     missing = web_kit.missing_tools()
     if missing:
         print("web: skipped: Chromium cannot be run here, missing " + missing)
