@@ -29,6 +29,7 @@
 #include "core/GameContext.h"
 #include "core/SceneFlow.h"
 #include "engine/backend/sdl/Desktop.h"
+#include "engine/backend/sdl/XdgUrlOpener.h"
 #include "engine/core/Audio.h"
 #include "engine/core/FileWrite.h"
 #include "engine/core/FolderLock.h"

@@ -2,17 +2,19 @@
 """Builds every file of assets/manifest.txt into one output folder.
 
 Images are drawn as SVG by the modules in art/ and rendered by rsvg-convert at exactly the size the
-manifest gives; particle definitions are written by particles.py; sounds are synthesised with sox and
-encoded with lame by sounds.py. Work is skipped when its source text has not changed, so a rebuild
+manifest gives; the pictures of words (art/words.py) are drawn once more for every language of the
+catalogues in po/, under lang/<code>/; particle definitions are written by particles.py; sounds are
+synthesised with sox and encoded with lame by sounds.py. Work is skipped when its source text has not changed, so a rebuild
 after a small edit only redoes what that edit touched.
 
-    build.py --out DIR [--work DIR] [--jobs N] [--only REGEX] [--stamp FILE]
+    build.py --out DIR [--work DIR] [--po DIR] [--jobs N] [--only REGEX] [--stamp FILE]
 """
 import argparse
 import concurrent.futures
 import hashlib
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -20,7 +22,8 @@ sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from art import registry  # noqa: E402
+from art import registry, words  # noqa: E402
+import catalogues  # noqa: E402
 import particles  # noqa: E402
 import sounds  # noqa: E402
 import layout_check  # noqa: E402
@@ -75,6 +78,7 @@ def main():
     ap.add_argument("--only", help="build only the entries whose name matches this regular expression")
     ap.add_argument("--stamp")
     ap.add_argument("--manifest", default=os.path.join(HERE, "manifest.txt"))
+    ap.add_argument("--po", default=os.path.join(HERE, "..", "po"), help="the catalogues of the words' languages")
     args = ap.parse_args()
 
     out = os.path.abspath(args.out)
@@ -102,6 +106,25 @@ def main():
         if write_if_changed(svg_path, svg) or not os.path.exists(png_path):
             renders.append((svg_path, png_path, w, h))
 
+    # The words again in every language of the catalogues; a language whose catalogue went is removed.
+    languages = catalogues.load(args.po, os.path.join(work, "l10n"))
+    lang_out = os.path.join(out, "lang")
+    for code, translate in sorted(languages.items()):
+        os.makedirs(os.path.join(svg_dir, "lang", code), exist_ok=True)
+        os.makedirs(os.path.join(lang_out, code), exist_ok=True)
+        for kind, name, w, h in todo:
+            if kind != "image" or not words.is_words(name):
+                continue
+            svg_path = os.path.join(svg_dir, "lang", code, name[:-4] + ".svg")
+            png_path = os.path.join(lang_out, code, name)
+            if write_if_changed(svg_path, words.draw(name, w, h, translate)) or not os.path.exists(png_path):
+                renders.append((svg_path, png_path, w, h))
+    for stale in sorted(os.listdir(lang_out)) if os.path.isdir(lang_out) else []:
+        if stale not in languages and os.path.isdir(os.path.join(lang_out, stale)):
+            shutil.rmtree(os.path.join(lang_out, stale))
+    os.makedirs(lang_out, exist_ok=True)
+    write_if_changed(os.path.join(out, catalogues.LIST), catalogues.language_list(languages))
+
     # Particle definitions.
     plists = particles.definitions()
     for kind, name, _, _ in todo:
@@ -125,8 +148,8 @@ def main():
                 print("layout: " + p, file=sys.stderr)
             raise SystemExit("asset layout checks failed")
 
-    print("assets: %d entries, %d images rendered, %d sounds made" % (
-        len(todo), len(renders), sounds.made_count()))
+    print("assets: %d entries, %d images rendered, %d sounds made, words in %d languages" % (
+        len(todo), len(renders), sounds.made_count(), 1 + len(languages)))
     if args.stamp:
         with open(args.stamp, "w") as f:
             f.write(hashlib.sha1("\n".join(names).encode()).hexdigest() + "\n")

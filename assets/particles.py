@@ -78,6 +78,43 @@ SPRAY = [
 ]
 
 
+# The finale's burst from the finished nail: paper strips thrown up and out, tumbling as they fall. All
+# of them are out in 0.12 s; the last ones fall through the fade. The strips are white: the decoration
+# step throws several bursts at once, each tinted with one colour of the house.
+CONFETTI = [
+    ("maxParticles", 32),
+    ("duration", 0.12),
+    ("emissionRate", 270.0),
+    ("particleLifespan", 1.7),
+    ("particleLifespanVariance", 0.4),
+    ("angle", 90.0),
+    ("angleVariance", 75.0),
+    ("speed", 560.0),
+    ("speedVariance", 200.0),
+    ("gravityx", 0.0),
+    ("gravityy", -700.0),
+    ("radialAcceleration", -40.0),
+    ("radialAccelVariance", 30.0),
+    ("tangentialAcceleration", 0.0),
+    ("tangentialAccelVariance", 60.0),
+    ("sourcePositionVariancex", 30.0),
+    ("sourcePositionVariancey", 40.0),
+    ("startParticleSize", 34.0),
+    ("startParticleSizeVariance", 6.0),
+    ("finishParticleSize", 30.0),
+    ("finishParticleSizeVariance", 6.0),
+    ("rotationStart", 0.0),
+    ("rotationStartVariance", 180.0),
+    ("rotationEnd", 0.0),
+    ("rotationEndVariance", 720.0),
+] + _colour("startColor", 1.0, 1.0, 1.0, 1.0) + _colour("startColorVariance", 0.0, 0.0, 0.0, 0.0) + _colour(
+    "finishColor", 1.0, 1.0, 1.0, 0.7) + _colour("finishColorVariance", 0.0, 0.0, 0.0, 0.0) + [
+    ("blendFuncSource", GL_SRC_ALPHA),
+    ("blendFuncDestination", GL_ONE_MINUS_SRC_ALPHA),
+    ("textureFileName", "particle_confetti.png"),
+]
+
+
 def _value(v):
     if isinstance(v, bool):
         raise TypeError("no booleans in particle definitions")
@@ -98,4 +135,4 @@ def plist(pairs):
 
 
 def definitions():
-    return {"New_Event_Complete.plist": plist(SPARKLE), "spray.plist": plist(SPRAY)}
+    return {"New_Event_Complete.plist": plist(SPARKLE), "spray.plist": plist(SPRAY), "confetti.plist": plist(CONFETTI)}

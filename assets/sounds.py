@@ -425,6 +425,64 @@ def dryer_hum(work, mp3):
     finish(out, mp3, rms=SOFT_RMS_DB)
 
 
+def cheer(work, mp3):
+    """The finished nail: a bright "ta-da!" (two pick-up notes, then a major chord that rings), a run of
+    twinkles up the top and a patter of little claps under it. All of it within the second before the
+    game moves on (level selection stops the effects as it comes in)."""
+    ta = os.path.join(work, "ta.wav")
+    tone(ta, 0.09, marimba(freq("G5")), attack=0.003, shape="l", vol=0.55)
+    gap = os.path.join(work, "gap.wav")
+    silence(gap, 0.03)
+    ta2 = os.path.join(work, "ta2.wav")
+    tone(ta2, 0.09, marimba(freq("G5")), attack=0.003, shape="l", vol=0.55)
+    da_parts = []
+    for i, n in enumerate(("C5", "E5", "G5", "C6")):
+        p = os.path.join(work, "da%d.wav" % i)
+        tone(p, 0.7, bell(freq(n)), attack=0.004, shape="l", vol=0.3)
+        da_parts.append(p)
+    da = os.path.join(work, "da.wav")
+    mix(da, da_parts, [0.7] * len(da_parts))
+    lead = os.path.join(work, "lead.wav")
+    concat(lead, [ta, gap, ta2, gap, da])
+    tw = []
+    for i, n in enumerate(("E6", "G6", "C7", "E7", "G7")):
+        p = os.path.join(work, "tw%d.wav" % i)
+        tone(p, 0.06, bell(freq(n)), attack=0.002, shape="l", vol=0.16)
+        tw.append(p)
+    run = os.path.join(work, "run.wav")
+    concat(run, tw)
+    run_p = os.path.join(work, "run_p.wav")
+    sox(run, run_p, "pad", _f(0.3))
+    # little claps: short noise bursts at fixed, uneven times (the same on every build)
+    claps = []
+    t = 0.26
+    for i, g in enumerate((0.07, 0.05, 0.08, 0.06, 0.05, 0.07, 0.06, 0.08, 0.05)):
+        c = os.path.join(work, "c%d.wav" % i)
+        noise(c, 0.025, "pinknoise", (900, 6000), attack=0.001, shape="l", vol=0.35 - 0.025 * i)
+        pad = os.path.join(work, "cp%d.wav" % i)
+        sox(c, pad, "pad", _f(t))
+        claps.append(pad)
+        t += g
+    clap = os.path.join(work, "claps.wav")
+    mix(clap, claps)
+    out = os.path.join(work, "mix.wav")
+    mix(out, [lead, run_p, clap], [1.0, 0.8, 0.3])
+    finish(out, mp3, ("lowpass", 7000, "reverb", 20, 50, 40, "trim", 0, 0.95, "fade", "h", 0, 0.95, 0.35))
+
+
+def not_yet(work, mp3):
+    """A tool whose turn has not come: a soft, round "uh-uh", two low notes, the second lower."""
+    a = os.path.join(work, "a.wav")
+    tone(a, 0.14, [(freq("E4"), 0.85), (freq("E5"), 0.15)], attack=0.01, shape="l", vol=0.6)
+    gap = os.path.join(work, "gap.wav")
+    silence(gap, 0.05)
+    b = os.path.join(work, "b.wav")
+    tone(b, 0.2, [(freq("C4"), 0.85), (freq("C5"), 0.15)], attack=0.01, shape="l", vol=0.6)
+    out = os.path.join(work, "uh.wav")
+    concat(out, [a, gap, b])
+    finish(out, mp3, ("lowpass", 1800, "pad", 0, 0.03))
+
+
 RECIPES = {
     "bg_sound.mp3": music,
     "title.mp3": title_jingle,
@@ -437,6 +495,8 @@ RECIPES = {
     "snip.mp3": snip,
     "brush_fill.mp3": brush_fill,
     "dryer_hum.mp3": dryer_hum,
+    "cheer.mp3": cheer,
+    "not_yet.mp3": not_yet,
 }
 
 

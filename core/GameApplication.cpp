@@ -2,6 +2,7 @@
 #include "core/GameApplication.h"
 
 #include "core/Globals.h"
+#include "core/NailGallery.h"
 #include "core/Plugins.h"
 #include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
@@ -77,6 +78,10 @@ bool GameApplication::applicationDidFinishLaunching() {
     setMusicStatus(globals().isMusicOn ? 1.0f : 0.0f);
     globals().isSoundOn = store.getBool(store_keys::kIsSoundOn, true);
     setSoundStatus(globals().isSoundOn ? 1.0f : 0.0f);
+
+    // The finished nails live in a file of their own beside the store: whatever becomes of it, the
+    // settings above are not concerned.
+    nailGallery().open(store.dataDir());
 
     installBannerSqueeze();
     stage.scenes().runWithScene(firstScene_ ? firstScene_() : sceneFlow().create(SceneId::SplashScreen));

@@ -52,4 +52,5 @@ CommanBridge* GameContext::bridge() {
 
 Globals& globals() { return GameContext::current().globals; }
 SceneFlow& sceneFlow() { return GameContext::current().flow; }
+NailGallery& nailGallery() { return GameContext::current().nails; }
 CallLog& callLog() { return GameContext::current().calls; }

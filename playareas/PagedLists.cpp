@@ -140,6 +140,23 @@ Vec2 PagedLists::topOffset(int i) const {
     return {0, -(h - 550)};
 }
 
+std::vector<Sprite*> PagedLists::shownEntries(std::size_t max) const {
+    std::vector<Sprite*> out;
+    const ScrollView* list = lists[current];
+    if (!list || !side_bar || side_bar->getNumberOfRunningActions() != 0 || list->getNumberOfRunningActions() != 0 ||
+        list->getScale() == 0 || list->isDragging() || list->isMoving())
+        return out;
+    const Rect view(0, 0, list->getViewSize().width, list->getViewSize().height);
+    const Vec2 offset = list->getContentOffset();
+    const std::vector<Sprite*>& row = entries[static_cast<std::size_t>(current)];
+    for (auto it = row.rbegin(); it != row.rend() && out.size() < max; ++it) {
+        Rect box = (*it)->getBoundingBox();
+        box.origin = box.origin + offset;
+        if (view.containsPoint(box.origin) && view.containsPoint({box.maxX(), box.maxY()})) out.push_back(*it);
+    }
+    return out;
+}
+
 // ---- touches
 
 bool PagedLists::pageAt(Vec2 p) {

@@ -85,6 +85,10 @@ public:
     // Opacity 254 for every button, then 255 for the two of the page shown.
     void layer_opacity();
 
+    // The entries of the current list that its view shows whole, from the top down, at most `max`;
+    // none while the side bar or the list is on its way in, or while the list scrolls.
+    std::vector<engine::Sprite*> shownEntries(std::size_t max) const;
+
     // The content offset of list i that shows its top end: (0, -(Y_n - 550)).
     engine::Vec2 topOffset(int i) const;
 

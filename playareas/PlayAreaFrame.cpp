@@ -16,6 +16,7 @@
 #include "engine/core/Audio.h"
 #include "engine/core/Scene.h"
 #include "engine/widgets/ParticleSystem.h"
+#include "IdleHint.h"
 #include "SettingPanel.h"
 
 using namespace engine;
@@ -88,6 +89,10 @@ void PlayAreaFrame::addSparkle() {
 }
 
 void PlayAreaFrame::addSettingPanel() {
+    // Above the step's own nodes (its tools, lists and buttons, and the layer itself), so that a
+    // touch reaches the hint before the step's rules; under the effects (z 99) and the panels.
+    idle_hint = IdleHint::create([this] { showHint(); });
+    addChild(idle_hint, 98);
     setting_panel = SettingPanel::create();
     if (!setting_panel) return;
     setting_panel->setName("setting_panel");

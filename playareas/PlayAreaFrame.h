@@ -9,7 +9,8 @@
 //                                                // (nail colours,) finger
 //       ... the step's nail and own nodes, addBottomPanel() where it belongs ...
 //       addSparkle();                            // steps that have one
-//       addSettingPanel();                       // last: drawn above everything else
+//       addSettingPanel();                       // last: the idle hint, then the settings panel,
+//                                                // drawn above everything else
 //       return true;
 //   }
 //
@@ -34,6 +35,7 @@
 namespace engine {
 class ParticleSystem;
 }
+class IdleHint;
 class SettingPanel;
 
 // How a step departs from the common frame.
@@ -115,6 +117,8 @@ public:
     engine::Sprite* nail = nullptr;
     engine::Sprite* bottom_panel = nullptr;
     engine::ParticleSystem* sparkle = nullptr;
+    // Shows what comes next after a while without a touch (showHint); any touch ends it.
+    IdleHint* idle_hint = nullptr;
     // The nail colour table (steps 2 to 4 fill it during the build).
     engine::Color3B nail_colors[21] = {};
 
@@ -130,8 +134,12 @@ protected:
     engine::Sprite* addPaintedNail();
     // "New_Event_Complete.plist" at (384, 512), z-order 99, stopped.
     void addSparkle();
-    // A new settings panel at (-320, 450), z-order 100.
+    // The idle hint (z-order 98: its listener is asked before the step's), then a new settings
+    // panel at (-320, 450), z-order 100.
     void addSettingPanel();
+    // The step's hint, 5 s after the last touch (IdleHint.h): what the child could do next, or
+    // nothing once the step is done.
+    virtual void showHint() {}
     // A sprite of `file` at design point (x, y), anchor `anchor`, scale s, added at z-order `z`,
     // with `name` as its debug name.
     engine::Sprite* addImage(const std::string& file, float x, float y, engine::Vec2 anchor, int z,

@@ -1,7 +1,9 @@
 // PlayArea_1.cpp - trimming and cleaning.
 //
 //   build        frame, nail (stage 5), cut points, glow, tray, tools, spray, sparkle, clippings
-//   touch began  Next, else pick up the first free tool under the finger (order 1, 2, 3)
+//   touch began  Next, else pick up the first free tool under the finger (order 1, 2, 3), else a
+//                tool whose turn has not come shakes ("not yet") and the next one wiggles
+//   hint         the next tool wiggles
 //   touch moved  the held tool follows; clip (with a snip) / spray / rub while it is over its target
 //   touch ended  a held tool goes home unfinished, progress kept
 //   finished     sparkle, loop off, home flight that unlocks the next tool, touch lock
@@ -15,6 +17,7 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
 #include "engine/widgets/ParticleSystem.h"
+#include "IdleHint.h"
 
 using namespace engine;
 
@@ -27,9 +30,11 @@ constexpr const char* kSparkleSound = "particle_sparkle.mp3";
 constexpr const char* kSpraySound = "spray.mp3";
 constexpr const char* kRubSound = "soap rub.mp3";
 constexpr const char* kSnipSound = "snip.mp3";
+constexpr const char* kNotYetSound = "not_yet.mp3";
 
 constexpr int kFreeTag = 1;       // a tool with this tag can be picked up
 constexpr int kDoneTag = 0;       // a finished tool
+constexpr int kWaitingTag = kTagInvalid;   // a tool whose turn has not come (the tag it is made with)
 constexpr int kHeldZ = 10;        // a held tool is drawn above the hand, the nail and the tray
 constexpr int kGlowStep = 5;      // 0..255 in 51 steps
 constexpr float kHomeFlight = 0.5f;
@@ -112,6 +117,30 @@ void PlayArea_1::touchBeganAt(Vec2 p) {
             return;
         }
     }
+    // Nothing happens to a tool whose turn has not come; the child hears and sees why.
+    for (int k = 1; k <= 3; ++k) {
+        Sprite* tool = tools[k];
+        if (tool->getBoundingBox().containsPoint(p) && tool->getNumberOfRunningActions() == 0 &&
+            tool->getTag() == kWaitingTag) {
+            playEffectOnce(kNotYetSound);
+            if (idle_hint) {
+                idle_hint->shake(tool);
+                if (const int next = nextTool()) idle_hint->wiggle(tools[next], 0.35f);
+            }
+            return;
+        }
+    }
+}
+
+int PlayArea_1::nextTool() const {
+    if (dragged_item) return 0;
+    for (int k = 1; k <= 3; ++k)
+        if (tools[k]->getTag() == kFreeTag && tools[k]->getNumberOfRunningActions() == 0) return k;
+    return 0;
+}
+
+void PlayArea_1::showHint() {
+    if (const int k = nextTool(); k && idle_hint) idle_hint->wiggle(tools[k]);
 }
 
 void PlayArea_1::pickUp(int k) {

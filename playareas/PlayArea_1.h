@@ -2,7 +2,8 @@
 // used one after the other by dragging them over the nail: the clipper cuts the nail down in four
 // cuts (stage 5 to 1), the spray fills a glow spot in 51 steps of opacity, the third tool rubs it
 // away again in 51 steps. Each finished tool flies home with a sparkle and unlocks the next; after
-// the third the Next button shows and leads to the painting step.
+// the third the Next button shows and leads to the painting step. A tool whose turn has not come
+// says "not yet" when touched, and after a while without a touch the next tool wiggles.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +54,12 @@ protected:
     void touchBeganAt(engine::Vec2 p) override;
     void touchMovedAt(engine::Vec2 p) override;
     void touchEndedAt(engine::Vec2 p) override;
+    // The tool that can be picked up next wiggles (nothing while one is held or after the third).
+    void showHint() override;
 
 private:
+    // The tool that can be picked up now, on the tray (0: none).
+    int nextTool() const;
     void pickUp(int k);
     void cutNail(engine::Sprite* tool);
     // The held tool is finished: sparkle, loop off, home flight, touches locked.

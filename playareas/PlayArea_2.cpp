@@ -6,6 +6,7 @@
 //   colour       sound, Next reveal at the first colour, swatch press, sparkle, the 2 s wipe and its
 //                brush sound
 //   wipe end     changeImage: the old bars take the new look
+//   hint         until the first colour, the first swatches shown pulse
 #include "PlayArea_2.h"
 
 #include "core/Globals.h"
@@ -16,6 +17,7 @@
 #include "engine/widgets/ParticleSystem.h"
 #include "engine/widgets/ProgressTimer.h"
 #include "engine/widgets/ScrollView.h"
+#include "IdleHint.h"
 
 using namespace engine;
 
@@ -99,6 +101,15 @@ void PlayArea_2::touchBeganAt(Vec2 p) {
     touch_start = p;
     if (tapNextButton(p)) return;
     paged.pageAt(p);
+}
+
+void PlayArea_2::showHint() {
+    if (globals().selected_color != 0 || wipeRunning() || !idle_hint) return;
+    float delay = 0;
+    for (Sprite* swatch : paged.shownEntries(3)) {
+        idle_hint->pulse(swatch, delay);
+        delay += 0.15f;
+    }
 }
 
 void PlayArea_2::touchEndedAt(Vec2 p) {

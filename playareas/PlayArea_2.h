@@ -78,6 +78,8 @@ public:
 protected:
     void touchBeganAt(engine::Vec2 p) override;
     void touchEndedAt(engine::Vec2 p) override;
+    // Until the first colour of the visit, the first swatches the list shows pulse.
+    void showHint() override;
 
 private:
     engine::ProgressTimer* addBar(const std::string& file, engine::Vec2 midpoint, float percent, const char* name);

@@ -3,6 +3,7 @@
 //   build        frame (Next at z-order 10, nail colours), painted nail, tray and towels, dryer and button
 //   touch began  Next, else a press on the idle dryer button: a 6 s run with its hum, the Next
 //                reveal once
+//   hint         until the first press, the dryer's button pulses
 //   exit         the hum stops with the scene
 #include "PlayArea_3.h"
 
@@ -12,6 +13,7 @@
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
 #include "engine/core/Audio.h"
+#include "IdleHint.h"
 
 using namespace engine;
 
@@ -61,6 +63,12 @@ void PlayArea_3::touchBeganAt(Vec2 p) {
                                               RotateTo::create(5.0f, 0.0f), callChangeImage(dryer, kDryerOff),
                                               CallFunc::create([this] { stopHum(); })}));
     if (next_button->getNumberOfRunningActions() == 0) revealNextButton(6.0f);
+}
+
+void PlayArea_3::showHint() {
+    // The Next button's reveal starts with the first press.
+    const bool pressed = next_button->isVisible() || next_button->getNumberOfRunningActions() != 0;
+    if (!pressed && idle_hint) idle_hint->pulse(dryer_button);
 }
 
 void PlayArea_3::stopHum() {

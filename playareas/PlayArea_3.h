@@ -38,6 +38,8 @@ public:
 
 protected:
     void touchBeganAt(engine::Vec2 p) override;
+    // Until the first press, the dryer's button pulses.
+    void showHint() override;
 
 private:
     void stopHum();

@@ -19,13 +19,17 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
+#include "core/NailGallery.h"
 #include "PagedLists.h"
 #include "PlayAreaFrame.h"
 #include "Stickers.h"
 
 namespace engine {
+class ParticleSystem;
 class ScrollView;
 }
+
+class PickedGlow;
 
 class PlayArea_4 : public PlayAreaFrame {
 public:
@@ -52,6 +56,9 @@ public:
     engine::Sprite* pickedSticker() const;
     // The stickers on the play area, in the order they were added.
     const std::vector<engine::Sprite*>& stickers() const { return sticker_nodes_; }
+    // The decoration as it is now: the hand, the colour, the texture and the stickers in their
+    // drawing order, in design units.
+    NailDesign design() const;
 
     // Panel button tags.
     static constexpr int kDeleteTag = 101;
@@ -101,16 +108,29 @@ public:
     // Delete, turn left, turn right, bigger, smaller (tags 101..105), children of sticker_panel.
     engine::Sprite* sticker_buttons[5] = {};
     engine::Sprite* sticker_preview = nullptr;
+    // The soft light round the picked sticker (hidden while none is picked, and after Next).
+    PickedGlow* picked_glow = nullptr;
+
+    // The finale (from the Next tap to the move): the finished nail shown larger, the confetti.
+    engine::Node* finale_nail = nullptr;
+    engine::ParticleSystem* confetti[5] = {};
 
 protected:
     void touchBeganAt(engine::Vec2 p) override;
     void touchEndedAt(engine::Vec2 p) override;
+    // Until the first item of the visit, the first items the list shows pulse.
+    void showHint() override;
 
 private:
     // A tap on the shown list: every item under the point adds a sticker.
     void tapItemList(engine::Vec2 p);
     // Any other touch end: a tappable category button under the point becomes the current one.
     void chooseCategory(engine::Vec2 p);
+    // The Next tap: the design is kept, and in the second before the move the finished nail is
+    // shown larger, with confetti and a cheer.
+    void finale();
+    // The glow goes round the picked sticker, or hides when none is (and for good after Next).
+    void showPickedGlow();
 
     // The sticker listener's and the panel listener's handlers; `node` is the listener's node.
     bool stickerBegan(engine::Node* node, engine::Touch* touch);
@@ -136,6 +156,7 @@ private:
     engine::Sprite* topmostStickerAt(const engine::Touch* touch);
 
     std::vector<engine::Sprite*> sticker_nodes_;
+    bool finished_ = false;
     std::vector<StickerHold> holds_;
     struct {
         uint64_t frame = 0;

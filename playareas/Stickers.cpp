@@ -16,6 +16,7 @@
 #include "engine/core/Actions.h"
 #include "engine/core/Random.h"
 #include "engine/core/Stage.h"
+#include "PickedGlow.h"
 #include "PlayArea_4.h"
 #include "Stickers.h"
 
@@ -100,6 +101,14 @@ Vec2 PlayArea_4::newStickerSpot() const {
     return {x0 + static_cast<float>(x - 200) * (x1 - x0) / 368, y0 + static_cast<float>(y - 400) * (y1 - y0) / 400};
 }
 
+void PlayArea_4::showPickedGlow() {
+    if (!picked_glow) return;
+    Sprite* picked = finished_ ? nullptr : pickedSticker();
+    // Drawn just behind the picked sticker, which is in front of the others.
+    if (picked) reorderChild(picked_glow, kStickerZ);
+    picked_glow->follow(picked);
+}
+
 Sprite* PlayArea_4::pickedSticker() const {
     if (selected_sticker == 0) return nullptr;
     for (Sprite* s : sticker_nodes_)
@@ -145,7 +154,8 @@ bool PlayArea_4::stickerBegan(Node* node, Touch* touch) {
 
     playSound(kTapSound);
     selected_sticker = sticker->getTag();
-    reorderChild(sticker, kStickerZ);   // in front of the other stickers
+    showPickedGlow();
+    reorderChild(sticker, kStickerZ);   // in front of the other stickers (and of its glow)
     sticker_preview->setTexture(sticker->getFile());
 
     if (sticker_panel->getPositionX() < POSX() * 90) {
@@ -186,6 +196,10 @@ Vec2 PlayArea_4::dragTarget(Vec2 p) {
 
 void PlayArea_4::addStikerModificationPanel() {
     const float s = designScale();
+    // Among the stickers, before any of them; it shows only round a picked one.
+    picked_glow = PickedGlow::create();
+    addChild(picked_glow, kStickerZ);
+
     sticker_panel = Sprite::create("Sticker_Buttonpanel.png");
     sticker_panel->setName("sticker_panel");
     sticker_panel->setPosition(designPos(-150, 512));
@@ -258,6 +272,7 @@ bool PlayArea_4::panelButtonBegan(Node* button, Touch* touch) {
             }
             sticker_count -= 1;
             selected_sticker = 0;
+            showPickedGlow();
             sticker_panel->runAction(MoveTo::create(0.1f, designPos(-150, 512)));
             break;
         }

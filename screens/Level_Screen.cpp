@@ -1,6 +1,7 @@
 // Level_Screen.cpp - level selection.
 //
-//   build      listeners, the interstitial request, the thumbnails' slide-in, home, sparkle
+//   build      listeners, the interstitial request, the thumbnails' slide-in (each with its hand's
+//              latest finished nail), home, sparkle
 //   touches    home first, else every thumbnail under the point
 //   back key   the title screen
 #include "Level_Screen.h"
@@ -9,6 +10,8 @@
 
 #include "core/CommanBridge.h"
 #include "core/Globals.h"
+#include "core/NailGallery.h"
+#include "core/NailPortrait.h"
 #include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Actions.h"
@@ -21,6 +24,27 @@ namespace {
 
 constexpr const char* kTapSound = "tap button.mp3";
 constexpr const char* kSparkleSound = "particle_sparkle.mp3";
+
+// The frame of a finished nail on a card, in the card's own units (300 x 380, origin bottom left):
+// in its upper right corner, beside the finger. The nail is drawn at a little under a quarter of its
+// size.
+constexpr const char* kFrameImage = "LevelScreen_frame.png";
+constexpr engine::Vec2 kFramePlace{242, 286};
+constexpr float kCardNailScale = 0.23f;
+
+// The frame, with the nail drawn again from its design in it, as a child of the card.
+Sprite* addCardNail(Sprite* card, const NailDesign& design, int n) {
+    Sprite* frame = Sprite::create(kFrameImage);
+    frame->setName("card_nails[" + std::to_string(n) + "]");
+    frame->setPosition(kFramePlace);
+    card->addChild(frame, 1);
+    engine::Node* nail = makeNailPortrait(design);
+    const Size f = frame->getContentSize();
+    nail->setPosition(f.width / 2, f.height / 2);
+    nail->setScale(kCardNailScale);
+    frame->addChild(nail);
+    return frame;
+}
 
 }  // namespace
 
@@ -59,6 +83,7 @@ bool Level_Screen::init() {
         t->runAction(Sequence::create({MoveBy::create(0, {away, 0}), MoveBy::create(1.0f, {-away, 0})}));
         t->setOpacity(255);
         thumbnails[n] = t;
+        if (const NailDesign* finished = nailGallery().latest(n)) card_nails[n] = addCardNail(t, *finished, n);
     }
 
     home_button = Sprite::create("Home.png");

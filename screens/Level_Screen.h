@@ -1,6 +1,7 @@
 // Level_Screen.h - the choice of one of the four hand designs. Four thumbnails slide in from the
 // sides; a tap on one records the design and leads on to the first salon step. A home button leads
-// back to the title screen. Every build asks the host for an interstitial.
+// back to the title screen. Every build asks the host for an interstitial. A hand whose nail was
+// finished before shows its latest finished nail, small, in a frame on its card.
 #pragma once
 
 #include <vector>
@@ -39,6 +40,9 @@ public:
     // Numbered 1..4 like the designs; entry 0 is unused.
     engine::Sprite* thumbnails[5] = {};
     engine::Vec2 thumbnail_pos[5] = {};
+    // The frame with the latest finished nail on card n (a child of the card); nullptr when that
+    // hand has none yet.
+    engine::Sprite* card_nails[5] = {};
     engine::Sprite* home_button = nullptr;
     engine::ParticleSystem* sparkle = nullptr;
     // Follows a moving touch when set; level selection never sets it.

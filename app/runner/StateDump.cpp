@@ -2,6 +2,7 @@
 
 #include "core/CallLog.h"
 #include "core/Globals.h"
+#include "core/NailGallery.h"
 #include "engine/core/Audio.h"
 #include "engine/core/Layer.h"
 #include "engine/core/Log.h"
@@ -133,6 +134,17 @@ json globalsJson() {
             {"isShareRunning", globals().isShareRunning}};
 }
 
+json nailsJson() {
+    json out = json::array();
+    for (const NailDesign& d : nailGallery().designs()) {
+        json stickers = json::array();
+        for (const PlacedSticker& s : d.stickers)
+            stickers.push_back({{"image", s.image}, {"x", s.x}, {"y", s.y}, {"turn", s.turn}, {"size", s.size}});
+        out.push_back({{"hand", d.hand}, {"color", d.color}, {"texture", d.texture}, {"stickers", stickers}});
+    }
+    return out;
+}
+
 json callsJson() {
     json out = json::array();
     for (const auto& c : callLog().calls())
@@ -162,6 +174,7 @@ json dumpState() {
         {"transition", transitionJson()},
         {"globals", globalsJson()},
         {"store", storeJson()},
+        {"nails", nailsJson()},
         {"audio", audioJson()},
         {"calls", callsJson()},
         {"traces", traces},

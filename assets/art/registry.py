@@ -7,10 +7,10 @@ numbers. A function draws on the Svg it is given (already sized from the manifes
 import re
 
 from . import svg
-from . import ui, hands, tools, stickers, people, host
+from . import ui, hands, tools, stickers, people, host, words
 
 _TABLE = []
-for _mod in (ui, hands, tools, stickers, people, host):
+for _mod in (ui, hands, tools, stickers, people, host, words):
     for _pat, _fn in _mod.ITEMS:
         _TABLE.append((re.compile(_pat + r"\Z"), _fn))
 

@@ -130,6 +130,11 @@ def particle_star(s):
     s.add(el("path", d=sparkle(16, 16, 15, 0.22), fill="#FFFFFF"))
 
 
+def particle_confetti(s):
+    # a strip of paper, white so that every particle takes its own colour, a little shade along one edge
+    s.add(el("path", d=rrect(3, 10, 26, 12, 3), fill=s.linear([(0, "#FFFFFF"), (0.7, "#FFFFFF"), (1, "#E6E6EE")])))
+
+
 def particle_mist(s):
     g = s.radial([(0, "#FFFFFF", 0.9), (0.5, "#FFFFFF", 0.45), (1, "#FFFFFF", 0)], 0.5, 0.5, 0.5)
     s.add(el("circle", cx=16, cy=16, r=16, fill=g))
@@ -256,6 +261,7 @@ ITEMS = [
     (r"PL1_nail_cut_part\.png", lambda s: clipping(s)),
     (r"particle_star\.png", lambda s: particle_star(s)),
     (r"particle_mist\.png", lambda s: particle_mist(s)),
+    (r"particle_confetti\.png", lambda s: particle_confetti(s)),
     (r"PL3_nail_dryer_off\.png", lambda s: dryer(s, False)),
     (r"PL3_nail_dryer_onn\.png", lambda s: dryer(s, True)),
     (r"PL3_button\.png", lambda s: knob(s)),

@@ -339,6 +339,42 @@ def tile_card(s, color):
              opacity=0.8, stroke_dasharray="2 9", stroke_linecap="round"))
 
 
+# ---- the finished nail's frame on a hand card, and the picked sticker's glow -------------------------
+
+def nail_frame(s):
+    """A little framed picture for the card's corner: cream frame, rose outline, a soft light inside for the
+    nail drawn over it, a tiny heart on top."""
+    w, h = s.w, s.h
+    d = rrect(5, 6, w - 10, h - 14, 16)
+    s.add(blob(s, d, S.PINK, sw=3.0, fill=s.linear([(0, "#FFFFFF"), (1, S.CREAM)]),
+               shadow=s.shadow(dy=3, blur=2.5, opacity=0.18)))
+    inner = s.radial([(0, "#FFFFFF"), (0.7, lighten(S.LILAC, 0.82)), (1, lighten(S.LILAC, 0.62))], 0.5, 0.45, 0.65)
+    s.add(el("path", d=rrect(12, 13, w - 24, h - 28, 11), fill=inner, stroke=lighten(S.PINK, 0.35), stroke_width=1.5))
+    s.add(el("path", d=heart(w / 2, 9, 14), fill=s.lit(S.ROSE), stroke=outline(S.ROSE), stroke_width=1.5))
+
+
+# The picked sticker's glow: a soft light all round the sticker's box and nothing inside it, so the
+# sticker itself shows as it is. The box maps to the middle GLOW_INNER square of the picture.
+GLOW_INNER = 128
+
+
+def picked_glow(s):
+    """A rose light with a warm white core, a few units outside a square, fading out on both sides of
+    its line (so it is faint where the square's edge is), rounded at the corners."""
+    w, h = s.w, s.h
+    lo = (w - GLOW_INNER) / 2.0
+    keep = s.mask(el("rect", x=0, y=0, width=w, height=h, fill="#FFFFFF") +
+                  el("rect", x=lo, y=lo, width=GLOW_INNER, height=GLOW_INNER, fill="#000000"))
+
+    def line(gap, r):
+        return rrect(lo - gap, lo - gap, GLOW_INNER + 2 * gap, GLOW_INNER + 2 * gap, r)
+
+    s.add('<g mask="%s">' % keep +
+          el("path", d=line(8, 16), fill="none", stroke="#FF6FB0", stroke_width=9, opacity=0.8, filter=s.blur(3.5)) +
+          el("path", d=line(6, 14), fill="none", stroke="#FFF4C2", stroke_width=3.5, filter=s.blur(1.3)) +
+          "</g>")
+
+
 ITEMS = [
     (r"Default1\.png", lambda s: splash(s)),
     (r"main_background\.png", lambda s: main_background(s)),
@@ -367,6 +403,8 @@ ITEMS = [
     (r"Sticker_Rotation_Right\.png", lambda s: pill_button(s, S.SKY, "rot_right")),
     (r"Sticker_Plus\.png", lambda s: pill_button(s, "#7FD6A4", "plus", 26)),
     (r"Sticker_Minus\.png", lambda s: pill_button(s, S.LEMON, "minus", 26, down=PILL_DOWN)),
+    (r"LevelScreen_frame\.png", lambda s: nail_frame(s)),
+    (r"sticker_glow\.png", lambda s: picked_glow(s)),
 ]
 
 

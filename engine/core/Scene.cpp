@@ -20,14 +20,7 @@ bool Scene::init() {
 }
 
 TransitionFade* TransitionFade::create(float duration, Scene* outgoing, Scene* incoming) {
-    auto* f = new (std::nothrow) TransitionFade;
-    if (!f) return nullptr;
-    if (!f->initWith(duration, outgoing, incoming)) {
-        delete f;
-        return nullptr;
-    }
-    f->autorelease();
-    return f;
+    return makeAutoreleasedWith<TransitionFade>(&TransitionFade::initWith, duration, outgoing, incoming);
 }
 
 bool TransitionFade::initWith(float duration, Scene* outgoing, Scene* incoming) {

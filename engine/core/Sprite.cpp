@@ -8,16 +8,7 @@
 
 namespace engine {
 
-Sprite* Sprite::create(const std::string& file) {
-    auto* s = new (std::nothrow) Sprite;
-    if (!s) return nullptr;
-    if (!s->initWithFile(file)) {
-        delete s;
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
-}
+Sprite* Sprite::create(const std::string& file) { return makeAutoreleasedWith<Sprite>(&Sprite::initWithFile, file); }
 
 Sprite* Sprite::create() { return makeAutoreleased<Sprite>(); }
 

@@ -26,14 +26,7 @@ bool shownInTree(const Node* n) {
 // ---- MenuItemImage
 
 MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& pressed, Callback cb) {
-    auto* item = new (std::nothrow) MenuItemImage();
-    if (!item) return nullptr;
-    if (!item->initWith(normal, pressed, std::move(cb))) {
-        delete item;
-        return nullptr;
-    }
-    item->autorelease();
-    return item;
+    return makeAutoreleasedWith<MenuItemImage>(&MenuItemImage::initWith, normal, pressed, std::move(cb));
 }
 
 bool MenuItemImage::initWith(const std::string& normal, const std::string& pressed, Callback cb) {
@@ -81,14 +74,7 @@ Menu* Menu::create(std::initializer_list<MenuItemImage*> items) {
 }
 
 Menu* Menu::createWithArray(const std::vector<MenuItemImage*>& items) {
-    auto* menu = new (std::nothrow) Menu();
-    if (!menu) return nullptr;
-    if (!menu->initWithItems(items)) {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return makeAutoreleasedWith<Menu>(&Menu::initWithItems, items);
 }
 
 bool Menu::initWithItems(const std::vector<MenuItemImage*>& items) {

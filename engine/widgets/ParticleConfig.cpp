@@ -195,6 +195,10 @@ bool ParticleConfig::parse(const std::string& xml, ParticleConfig& out) {
     c.tangentialAccel = r.num("tangentialAcceleration", 0);
     c.tangentialAccelVar = r.num("tangentialAccelVariance", 0);
     c.positionVar = {r.num("sourcePositionVariancex", 0), r.num("sourcePositionVariancey", 0)};
+    c.startSpin = r.num("rotationStart", 0);
+    c.startSpinVar = r.num("rotationStartVariance", 0);
+    c.endSpin = r.num("rotationEnd", 0);
+    c.endSpinVar = r.num("rotationEndVariance", 0);
     c.blendSource = r.integer("blendFuncSource", c.blendSource, 0, 0xFFFF);
     c.blendDest = r.integer("blendFuncDestination", c.blendDest, 0, 0xFFFF);
     c.texture = r.text("textureFileName");

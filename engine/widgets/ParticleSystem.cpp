@@ -57,14 +57,7 @@ bool firstWarningFor(const std::string& file, const std::string& path) {
 // ---- creation and loading
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
-    auto* ps = new (std::nothrow) ParticleSystem();
-    if (!ps) return nullptr;
-    if (!ps->initWithFile(plistFile)) {
-        delete ps;
-        return nullptr;
-    }
-    ps->autorelease();
-    return ps;
+    return makeAutoreleasedWith<ParticleSystem>(&ParticleSystem::initWithFile, plistFile);
 }
 
 bool ParticleSystem::initWithFile(const std::string& plistFile) {
@@ -129,6 +122,11 @@ void ParticleSystem::setTexture(const std::string& file) {
     image_ = file.empty() ? nullptr : engine::images().get(file);
 }
 
+void ParticleSystem::useOwnRandom(uint64_t seed) {
+    ownRandom_ = std::make_unique<Random>();
+    ownRandom_->seed(seed);
+}
+
 void ParticleSystem::onEnter() {
     Node::onEnter();
     scheduleUpdate();
@@ -142,7 +140,7 @@ void ParticleSystem::onExit() {
 // ---- update
 
 void ParticleSystem::emit() {
-    Random& rnd = engine::rng();
+    Random& rnd = ownRandom_ ? *ownRandom_ : engine::rng();
     const ParticleConfig& c = config_;
     Particle p{};
     p.origin = getPosition();
@@ -168,6 +166,13 @@ void ParticleSystem::emit() {
     p.dir = {std::cos(angle) * speed, std::sin(angle) * speed};
     p.radialAccel = c.radialAccel + c.radialAccelVar * rnd.minusOneToOne();
     p.tangentialAccel = c.tangentialAccel + c.tangentialAccelVar * rnd.minusOneToOne();
+    // Only a definition that turns its particles draws for it: the others make the draws they always
+    // made, so their replays stay exact.
+    if (c.spins()) {
+        p.rotation = c.startSpin + c.startSpinVar * rnd.minusOneToOne();
+        const float end = c.endSpin + c.endSpinVar * rnd.minusOneToOne();
+        p.deltaRotation = (end - p.rotation) / life;
+    }
     particles_.push_back(p);
 }
 
@@ -188,6 +193,7 @@ void ParticleSystem::update(float dt) {
         p.pos += p.dir * dt;
         for (int k = 0; k < 4; ++k) p.color[k] = std::clamp(p.color[k] + p.deltaColor[k] * dt, 0.0f, 1.0f);
         p.size = std::max(0.0f, p.size + p.deltaSize * dt);
+        p.rotation += p.deltaRotation * dt;
         if (kept != i) particles_[kept] = p;
         ++kept;
     }
@@ -232,8 +238,15 @@ void ParticleSystem::draw(DrawList& list, const AffineTransform& world, const Dr
         float sx = p.size / iw, sy = p.size / ih;
         DrawCommand cmd;
         cmd.image = image_;
-        // Quad (0..iw, 0..ih) -> a size x size square in the system's own units, centred at `at`.
-        cmd.transform = AffineTransform{world.a * sx, world.b * sx, world.c * sy, world.d * sy, 0, 0};
+        // Quad (0..iw, 0..ih) -> a size x size square in the system's own units (turned clockwise by
+        // the particle's rotation), centred at `at`.
+        if (p.rotation == 0) {
+            cmd.transform = AffineTransform{world.a * sx, world.b * sx, world.c * sy, world.d * sy, 0, 0};
+        } else {
+            const float r = p.rotation * kPi / 180.0f, cs = std::cos(r), sn = std::sin(r);
+            const AffineTransform turned{cs * sx, -sn * sx, sn * sy, cs * sy, 0, 0};
+            cmd.transform = AffineTransform{world.a, world.b, world.c, world.d, 0, 0} * turned;
+        }
         Vec2 centre = cmd.transform.apply({iw / 2, ih / 2});
         cmd.transform.tx = at.x - centre.x;
         cmd.transform.ty = at.y - centre.y;

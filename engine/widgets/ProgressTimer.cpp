@@ -17,14 +17,7 @@
 namespace engine {
 
 ProgressTimer* ProgressTimer::create(Sprite* sprite) {
-    auto* p = new (std::nothrow) ProgressTimer();
-    if (!p) return nullptr;
-    if (!p->initWithSprite(sprite)) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
+    return makeAutoreleasedWith<ProgressTimer>(&ProgressTimer::initWithSprite, sprite);
 }
 
 bool ProgressTimer::initWithSprite(Sprite* sprite) {
@@ -104,15 +97,12 @@ ProgressTimer* asBar(Node* n) { return dynamic_cast<ProgressTimer*>(n); }
 }  // namespace
 
 ProgressTo* ProgressTo::create(float duration, float percent) {
-    auto* a = new (std::nothrow) ProgressTo();
-    if (!a) return nullptr;
-    if (!a->initWithDuration(duration)) {
-        delete a;
-        return nullptr;
-    }
-    a->to_ = percent;
-    a->autorelease();
-    return a;
+    return makeAutoreleasedWith<ProgressTo>(&ProgressTo::initWith, duration, percent);
+}
+
+bool ProgressTo::initWith(float duration, float percent) {
+    to_ = percent;
+    return initWithDuration(duration);
 }
 
 void ProgressTo::startWithTarget(Node* t) {
@@ -128,16 +118,13 @@ void ProgressTo::update(float t) {
 Action* ProgressTo::clone() const { return ProgressTo::create(duration_, to_); }
 
 ProgressFromTo* ProgressFromTo::create(float duration, float fromPercent, float toPercent) {
-    auto* a = new (std::nothrow) ProgressFromTo();
-    if (!a) return nullptr;
-    if (!a->initWithDuration(duration)) {
-        delete a;
-        return nullptr;
-    }
-    a->from_ = fromPercent;
-    a->to_ = toPercent;
-    a->autorelease();
-    return a;
+    return makeAutoreleasedWith<ProgressFromTo>(&ProgressFromTo::initWith, duration, fromPercent, toPercent);
+}
+
+bool ProgressFromTo::initWith(float duration, float fromPercent, float toPercent) {
+    from_ = fromPercent;
+    to_ = toPercent;
+    return initWithDuration(duration);
 }
 
 void ProgressFromTo::update(float t) {

@@ -38,16 +38,7 @@ Rect intersect(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-ScrollView* ScrollView::create(Size viewSize) {
-    auto* v = new (std::nothrow) ScrollView();
-    if (!v) return nullptr;
-    if (!v->initWithViewSize(viewSize)) {
-        delete v;
-        return nullptr;
-    }
-    v->autorelease();
-    return v;
-}
+ScrollView* ScrollView::create(Size viewSize) { return makeAutoreleasedWith<ScrollView>(&ScrollView::initWithViewSize, viewSize); }
 
 bool ScrollView::initWithViewSize(Size viewSize) {
     if (!Layer::init()) return false;

@@ -4,18 +4,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "core/GameContext.h"
 #include "core/HostActivity.h"
+#include "core/Language.h"
 #include "core/Plugins.h"
+#include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
+#include "DesktopLocale.h"
 #include "HostOverlay.h"
 #include "SharedPictures.h"
 #include "StandIns.h"
+#include "TextLine.h"
 #include "UserDirs.h"
 
 namespace {
@@ -23,12 +29,14 @@ namespace {
 struct HostState {
     DesktopHostOptions options;
     std::string picturesDir;
+    std::string language = language::kSource;
     std::string lastSaved;
     engine::RefPtr<HostOverlay> overlay;
     DesktopRating* rating = nullptr;   // owned by RatingPlugin
     bool bannerLoaded = false;         // the bridge asked for the banner
     bool bannerWanted = false;         // --banner, toggled by B
     bool quitRequested = false;
+    std::unique_ptr<GlyphSheet> glyphs;   // loaded when a line of text is first shown
 };
 
 class DesktopHostActivity;
@@ -39,6 +47,14 @@ HostState* hostState();
 HostOverlay* overlayNode() {
     HostState* s = hostState();
     return s ? s->overlay.get() : nullptr;
+}
+
+// The languages the asset folder has the words in (its list file; English alone without it).
+std::vector<std::string> shippedLanguages() {
+    const std::string path = engine::images().resolve(language::kListFile);
+    if (path.empty()) return language::parseList("");
+    std::ifstream in(path, std::ios::binary);
+    return language::parseList(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 void showBanner(bool on) {
@@ -135,6 +151,18 @@ HostState* hostState() {
     return a ? &a->state : nullptr;
 }
 
+}  // namespace
+
+const GlyphSheet& desktopGlyphs() {
+    static const GlyphSheet none;   // no desktop host: no text
+    HostState* s = hostState();
+    if (!s) return none;
+    if (!s->glyphs) s->glyphs = GlyphSheet::fromAssets();
+    return *s->glyphs;
+}
+
+namespace {
+
 void quitAfterExitYes() {
     engine::store().flush();
     HostState* s = hostState();
@@ -227,7 +255,11 @@ void installDesktopHost(const DesktopHostOptions& options) {
     s.options = options;
     s.picturesDir = options.picturesDir.empty() ? defaultPicturesDir() : options.picturesDir;
     s.bannerWanted = options.banner;
-    s.overlay = HostOverlay::create(overlayCallbacks(), options.banner);
+    const std::vector<std::string> wanted = options.language.empty() ? localeLanguages()
+                                                                     : std::vector<std::string>{options.language};
+    s.language = language::chooseLanguage(wanted, shippedLanguages());
+    ENGINE_INFO("host: the dialogs' words in %s", s.language.c_str());
+    s.overlay = HostOverlay::create(overlayCallbacks(), options.banner, s.language);
     HostOverlay* overlay = s.overlay.get();
     // A desktop host installed before goes now, and its overlay with it.
     Host::install(std::move(host));
@@ -248,8 +280,8 @@ void installDesktopHost(const DesktopHostOptions& options) {
     if (auto* gated = dynamic_cast<GatedUrlOpener*>(platform.urlOpener())) {
         gated->setGate(gate);
     } else {
+        // The opener the application installed goes behind the gate (none: the gate opens nothing).
         std::unique_ptr<engine::UrlOpener> inner = platform.takeUrlOpener();
-        if (!inner) inner = std::make_unique<engine::XdgUrlOpener>();
         platform.setUrlOpener(std::make_unique<GatedUrlOpener>(std::move(inner), gate));
     }
     if (auto* only = dynamic_cast<SceneOnlyCapturer*>(platform.frameCapturer()))
@@ -278,6 +310,8 @@ std::string savedFolderWords() { return hostState() ? describeFolder(hostState()
 bool quitRequested() { return hostState() && hostState()->quitRequested; }
 
 std::string lastSavedPicture() { return hostState() ? hostState()->lastSaved : ""; }
+
+std::string language() { return hostState() ? hostState()->language : language::kSource; }
 
 std::string gateAnswer() {
     HostOverlay* o = overlayNode();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/Language.h"
 #include "engine/core/Actions.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/EventDispatcher.h"
@@ -101,17 +102,16 @@ std::string GateQuestion::answer() const {
 
 // ---------------------------------------------------------------- building
 
-HostOverlay* HostOverlay::create(Callbacks callbacks, bool bannerAllowed) {
-    auto* o = new (std::nothrow) HostOverlay();
-    if (!o) return nullptr;
-    o->cb_ = std::move(callbacks);
-    o->bannerAllowed_ = bannerAllowed;
-    if (!o->init()) {
-        delete o;
-        return nullptr;
-    }
-    o->autorelease();
-    return o;
+HostOverlay* HostOverlay::create(Callbacks callbacks, bool bannerAllowed, const std::string& language) {
+    return engine::makeAutoreleasedWith<HostOverlay>(&HostOverlay::initWith, std::move(callbacks), bannerAllowed,
+                                                     language);
+}
+
+bool HostOverlay::initWith(Callbacks callbacks, bool bannerAllowed, const std::string& language) {
+    cb_ = std::move(callbacks);
+    bannerAllowed_ = bannerAllowed;
+    language_ = language;
+    return init();
 }
 
 bool HostOverlay::init() {
@@ -160,21 +160,21 @@ bool HostOverlay::init() {
 
     // Exit: "Leave the salon?" with yes and no.
     makePanel(exit_, "host_exit", "host_dialog.png", kCardAt);
-    addSprite(exit_.root, "host_text_leave.png", {384, 612});
+    addWords(exit_.root, "host_text_leave.png", {384, 612});
     addButton(Dialog::Exit, exit_.root, "yes", "host_yes.png", {290, 480}, 1.0f, [this] { closeWith(cb_.exitYes); });
     addButton(Dialog::Exit, exit_.root, "no", "host_no.png", {478, 480}, 1.0f, [this] { close(); });
 
     // Rating prompt: rate, later, no thanks.
     makePanel(rating_, "host_rating", "host_dialog.png", kCardAt);
-    addSprite(rating_.root, "host_text_rating.png", {384, 622});
+    addWords(rating_.root, "host_text_rating.png", {384, 622});
     addButton(Dialog::Rating, rating_.root, "rate", "host_star.png", {234, 518}, 1.1f, [this] { closeWith(cb_.rate); });
     addButton(Dialog::Rating, rating_.root, "later", "host_later.png", {384, 518}, 1.0f,
               [this] { closeWith(cb_.later); });
     addButton(Dialog::Rating, rating_.root, "nothanks", "host_no.png", {534, 518}, 1.0f,
               [this] { closeWith(cb_.noThanks); });
-    addSprite(rating_.root, "host_text_rate.png", {234, 436});
-    addSprite(rating_.root, "host_text_later.png", {384, 436});
-    addSprite(rating_.root, "host_text_nothanks.png", {534, 436});
+    addWords(rating_.root, "host_text_rate.png", {234, 436});
+    addWords(rating_.root, "host_text_later.png", {384, 436});
+    addWords(rating_.root, "host_text_nothanks.png", {534, 436});
 
     // The share sheet's card: the saved picture small, in a white frame like a photo, and beside it
     // "Saved", a folder and the folder's name; or "Could not save".
@@ -188,23 +188,24 @@ bool HostOverlay::init() {
     thumbnail_->setName("host_thumbnail");
     thumbnail_->setPosition(kThumbAt);
     saved_.root->addChild(thumbnail_);
-    addSprite(saved_.root, "host_text_saved.png", {490, 628})->setScale(0.9f);
+    addWords(saved_.root, "host_text_saved.png", {490, 628})->setScale(0.9f);
     addSprite(saved_.root, "host_folder.png", {490, 552})->setName("host_folder");
     folderLine_ = TextLine::create(26, engine::Color3B{122, 36, 80});
     folderLine_->setName("host_folder_name");
     folderLine_->setPosition(490, 494);
     saved_.root->addChild(folderLine_);
     makePanel(failed_, "host_failed", "host_dialog.png", kCardAt);
-    addSprite(failed_.root, "host_text_failed.png", {384, 540});
+    addWords(failed_.root, "host_text_failed.png", {384, 540});
 
     // The grown-ups' gate.
     makePanel(gatePanel_, "host_gate", "host_gate_card.png", kGateCardAt);
-    addSprite(gatePanel_.root, "host_text_grownups.png", {384, 764});
-    addSprite(gatePanel_.root, "host_text_tapnumbers.png", {384, 680});
+    addWords(gatePanel_.root, "host_text_grownups.png", {384, 764});
+    addWords(gatePanel_.root, "host_text_tapnumbers.png", {384, 680});
     addButton(Dialog::Gate, gatePanel_.root, "close", "host_no.png", {668, 766}, 0.6f,
               [this] { closeGateUnanswered(); });
     for (int i = 0; i < GateQuestion::kDigits; ++i) {
-        gateWords_.push_back(addSprite(gatePanel_.root, wordImage(0), {214.0f + 170.0f * i, 620}));
+        gateWords_.push_back(addWords(gatePanel_.root, wordImage(0), {214.0f + 170.0f * i, 620}));
+        gateWords_.back()->setName("host_gate_word_" + std::to_string(i));
         gateSlots_.push_back(addSprite(gatePanel_.root, "host_gate_slot.png", {324.0f + 60.0f * i, 555}));
     }
     // Keypad: 1 2 3 4 5 over 6 7 8 9 0.
@@ -448,7 +449,7 @@ void HostOverlay::closeGateUnanswered() {
 
 void HostOverlay::refreshGate() {
     for (int i = 0; i < GateQuestion::kDigits; ++i) {
-        gateWords_[i]->setTexture(wordImage(gate_.digits()[i]));
+        gateWords_[i]->setTexture(words(wordImage(gate_.digits()[i])));
         gateSlots_[i]->setTexture(i < gate_.entered() ? "host_gate_fill.png" : "host_gate_slot.png");
     }
 }
@@ -466,6 +467,18 @@ const char* HostOverlay::dialogName(Dialog d) {
 }
 
 // ---------------------------------------------------------------- helpers
+
+std::string HostOverlay::words(const std::string& file) const {
+    const std::string localised = language::localisedFile(language_, file);
+    if (localised == file || !engine::images().resolve(localised).empty()) return localised;
+    return file;
+}
+
+Sprite* HostOverlay::addWords(Node* parent, const std::string& file, Vec2 at) {
+    Sprite* s = addSprite(parent, words(file), at);
+    s->setName(file.substr(0, file.size() - 4));   // "host_text_leave", whatever the language
+    return s;
+}
 
 Sprite* HostOverlay::addSprite(Node* parent, const std::string& file, Vec2 at, float scale) {
     Sprite* s = Sprite::create(file);

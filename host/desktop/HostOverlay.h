@@ -68,7 +68,9 @@ public:
         std::function<void()> bannerKey;          // B was pressed (the host toggles its banner)
     };
 
-    static HostOverlay* create(Callbacks callbacks, bool bannerAllowed);
+    // `language`: the code of the words on the dialogs and cards (language::chooseLanguage); a
+    // picture the asset folder does not have in it shows in English.
+    static HostOverlay* create(Callbacks callbacks, bool bannerAllowed, const std::string& language = "en");
     bool init() override;
 
     // ---- banner (the house strip in the bottom band)
@@ -95,6 +97,7 @@ public:
     // touch outside, the back key, or a later gate that takes its place.
     void openGate(std::function<void()> then, std::function<void()> otherwise = nullptr);
 
+    const std::string& language() const { return language_; }
     Dialog dialog() const { return dialog_; }
     static const char* dialogName(Dialog d);
     const GateQuestion& gate() const { return gate_; }
@@ -105,6 +108,7 @@ public:
     engine::Vec2 buttonCentre(const std::string& name) const;
 
 private:
+    bool initWith(Callbacks callbacks, bool bannerAllowed, const std::string& language);
     struct Button {
         std::string name;
         engine::Sprite* sprite = nullptr;   // owned by the tree
@@ -125,6 +129,8 @@ private:
     void closeGateUnanswered();                     // the gate ends without the right digits
     void refreshGate();
 
+    std::string words(const std::string& file) const;   // a picture of words, in the language
+    engine::Sprite* addWords(engine::Node* parent, const std::string& file, engine::Vec2 at);
     engine::Sprite* addSprite(engine::Node* parent, const std::string& file, engine::Vec2 at, float scale = 1.0f);
     void addButton(Dialog d, engine::Node* parent, const std::string& name, const std::string& file, engine::Vec2 at,
                    float scale, std::function<void()> action);
@@ -135,6 +141,7 @@ private:
 
     Callbacks cb_;
     bool bannerAllowed_ = false;
+    std::string language_ = "en";
     engine::Sprite* banner_ = nullptr;
     engine::Sprite* spinner_ = nullptr;
     engine::Sprite* spinnerBack_ = nullptr;

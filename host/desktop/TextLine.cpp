@@ -18,18 +18,14 @@ constexpr char32_t kEllipsis = 0x2026;
 
 }  // namespace
 
-const GlyphSheet& GlyphSheet::shared() {
-    // Loaded once per process: the sheet is part of the installed game.
-    static GlyphSheet* sheet = [] {
-        auto* s = new GlyphSheet;
-        engine::ImageCache& cache = engine::images();
-        const std::string table = cache.resolve(kTable);
-        const engine::Image* image = cache.get(kSheet);
-        if (table.empty() || !image || !image->valid() || !s->load(table, image->height))
-            ENGINE_WARN("no glyph sheet (%s, %s): folder names are not shown", kSheet, kTable);
-        return s;
-    }();
-    return *sheet;
+std::unique_ptr<GlyphSheet> GlyphSheet::fromAssets() {
+    auto s = std::make_unique<GlyphSheet>();
+    engine::ImageCache& cache = engine::images();
+    const std::string table = cache.resolve(kTable);
+    const engine::Image* image = cache.get(kSheet);
+    if (table.empty() || !image || !image->valid() || !s->load(table, image->height))
+        ENGINE_WARN("no glyph sheet (%s, %s): folder names are not shown", kSheet, kTable);
+    return s;
 }
 
 bool GlyphSheet::load(const std::string& tablePath, int sheetHeight) {
@@ -101,7 +97,7 @@ TextLine* TextLine::create(float height, engine::Color3B colour) {
 void TextLine::setText(const std::string& utf8, float maxWidth) {
     text_ = utf8;
     removeAllChildren();
-    const GlyphSheet& sheet = GlyphSheet::shared();
+    const GlyphSheet& sheet = desktopGlyphs();
     shown_.clear();
     width_ = 0;
     if (sheet.empty()) {

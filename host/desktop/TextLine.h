@@ -8,6 +8,7 @@
 // characters at its start, shown as "…", so the end of a path (the folder itself) always shows.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -20,8 +21,9 @@ public:
         float advance = 0;
     };
 
-    // The sheet found through the image search paths; empty (no glyphs) when it is missing.
-    static const GlyphSheet& shared();
+    // The sheet found through the current engine context's image search paths; empty (no glyphs)
+    // when it is missing.
+    static std::unique_ptr<GlyphSheet> fromAssets();
     bool load(const std::string& tablePath, int sheetHeight);
 
     const Glyph* find(char32_t c) const;
@@ -35,6 +37,10 @@ private:
     std::unordered_map<char32_t, Glyph> glyphs_;
     float size_ = 0, pad_ = 0, ascent_ = 0, descent_ = 0;
 };
+
+// The glyph sheet of the desktop host in place, loaded once for its game context (DesktopHost.cpp);
+// an empty sheet when no desktop host is installed.
+const GlyphSheet& desktopGlyphs();
 
 class TextLine : public engine::Node {
 public:

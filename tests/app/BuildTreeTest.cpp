@@ -72,7 +72,7 @@ TEST_F(BuildTree, TheDefaultTargetBuildsTheGameAndTheTestsTargetTheTests) {
     EXPECT_NE(all.find(kGame), std::string::npos) << "the default target does not build the game";
     EXPECT_EQ(all.find("tests/CMakeFiles/"), std::string::npos) << "the default target builds test programs";
     EXPECT_EQ(all.find("bench/CMakeFiles/"), std::string::npos) << "the default target builds benchmarks";
-    EXPECT_NE(dryRun("default", "tests").find("tests/CMakeFiles/test_engine.dir/"), std::string::npos);
+    EXPECT_NE(dryRun("default", "tests").find("tests/CMakeFiles/test_engine_core.dir/"), std::string::npos);
 }
 
 TEST_F(BuildTree, WithoutTestingNoGoogleTestIsLookedFor) {

@@ -808,6 +808,48 @@ TEST_F(Executable, AppScriptAndRelaunchOnTheSameDataFolder) {
     EXPECT_EQ(relaunchHome["audio"]["music"]["file"], "bg_sound.mp3");
 }
 
+// The demo finishes a nail; a second run on the same data folder reads it back and shows it on the
+// hand's card, and its dump lists it.
+TEST_F(Executable, AFinishedNailIsReadBackByTheNextRunOnTheSameDataFolder) {
+    const fs::path data = dir_ / "data";
+    std::string err;
+    std::ofstream(dir_ / "first.txt") << readFile(replays_ / "demo.txt") << "dump first.json\n";
+    ASSERT_EQ(runVeltroma(dir_, "--headless --replay first.txt --data-dir " + quoted(data.string()), &err), 0) << err;
+    const json first = readJson(dir_ / "first.json");
+    ASSERT_EQ(first["scene"], "Level_Screen");
+    ASSERT_EQ(first["nails"].size(), 1u);
+    EXPECT_TRUE(fs::exists(data / "nails.dat"));
+
+    std::ofstream(dir_ / "second.txt") << "dump launch.json\nwait 5\ntap 591 294\nwait 3\ndump level.json\n";
+    ASSERT_EQ(runVeltroma(dir_, "--headless --replay second.txt --data-dir " + quoted(data.string()), &err), 0) << err;
+    const json launch = readJson(dir_ / "launch.json");
+    EXPECT_EQ(launch["nails"], first["nails"]) << "read back at launch";
+    const json& nail = launch["nails"][0];
+    EXPECT_EQ(nail["hand"], 1);
+    EXPECT_EQ(nail["stickers"][0]["image"], "main_item_1_10.png");
+
+    const json level = readJson(dir_ / "level.json");
+    ASSERT_EQ(level["scene"], "Level_Screen");
+    std::vector<json> cards;
+    std::function<void(const json&)> walk = [&](const json& n) {
+        if (n.value("name", "").rfind("card_nails[", 0) == 0) cards.push_back(n);
+        if (n.contains("children"))
+            for (const json& c : n["children"]) walk(c);
+    };
+    walk(level["tree"]);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0]["name"], "card_nails[1]");
+    // Drawn from the design: the nail in its colour, and the sticker.
+    std::vector<std::string> images;
+    std::function<void(const json&)> take = [&](const json& n) {
+        if (n["image"].is_string()) images.push_back(n["image"]);
+        for (const json& c : n["children"]) take(c);
+    };
+    take(cards[0]);
+    EXPECT_EQ(images, (std::vector<std::string>{"LevelScreen_frame.png", "PL2_Nail.png", "PL2_Texture_1.png",
+                                                "main_item_1_10.png"}));
+}
+
 // A well-formed store (right checksum) whose first key is the bytes ff fe 80.
 void writeHostileStore(const fs::path& dataDir) {
     fs::create_directories(dataDir);

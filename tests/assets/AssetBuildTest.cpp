@@ -1,6 +1,7 @@
 // The asset build is reproducible: building every file of the manifest again, from nothing, into a
 // fresh folder gives the very bytes the build tree holds (pictures, particle definitions and the
-// synthesised sounds), so two builds of one source give the same package.
+// synthesised sounds, the pictures of words in every language), so two builds of one source give
+// the same package.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -61,6 +62,21 @@ TEST_F(AssetBuild, ASecondBuildFromNothingGivesTheSameBytes) {
         ++compared;
     }
     EXPECT_EQ(compared, m.entries.size());
+
+    // The pictures of words in every language, and their list, the same way.
+    std::size_t languages = 0;
+    for (const auto& f : fs::recursive_directory_iterator(kOut / "lang")) {
+        if (!f.is_regular_file()) continue;
+        const fs::path name = fs::relative(f.path(), kOut);
+        const auto again = readFile(out / name);
+        ASSERT_TRUE(again) << name << " was not built again";
+        EXPECT_TRUE(*again == *readFile(f.path())) << name << " differs between two builds";
+        ++languages;
+    }
+    std::size_t builtAgain = 0;
+    for (const auto& f : fs::recursive_directory_iterator(out / "lang")) builtAgain += f.is_regular_file();
+    EXPECT_EQ(languages, builtAgain);
+    EXPECT_GT(languages, 1u);
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ const std::map<std::string, Range> kWant = {
     {"bg_sound.mp3", kMusic},         {"spray.mp3", kContinuous},      {"soap rub.mp3", kContinuous},
     {"brush_fill.mp3", kContinuous},  {"dryer_hum.mp3", kContinuous},  {"tap button.mp3", kShort},
     {"tap_other.mp3", kShort},        {"tap_delete.mp3", kShort},      {"snip.mp3", kShort},
-    {"particle_sparkle.mp3", kShort}, {"title.mp3", kShort},
+    {"particle_sparkle.mp3", kShort}, {"title.mp3", kShort},         {"cheer.mp3", kShort},
+    {"not_yet.mp3", kShort},
 };
 
 TEST_F(SoundLevels, EachFileIsInTheRangeOfItsKind) {

@@ -36,7 +36,7 @@ const std::map<std::string, std::vector<Range>> kPatterns = {
     {"PlayArea_4_penal_item_%d.png", {{1, 8}}},
     {"sub_penal_item_%d_%d.png", {{1, 8}, {1, 10}}},
     {"main_item_%d_%d.png", {{1, 8}, {1, 10}}},
-    // the desktop host's digit keys and number words (rendered from host/desktop/art)
+    // the desktop host's digit keys (rendered from host/desktop/art) and number words (assets/art/words.py)
     {"host_key_%d.png", {{0, 9}}},
     {"host_word_%d.png", {{0, 9}}},
 };

@@ -350,6 +350,11 @@ class Game:
             "ASAN_OPTIONS": (asan + ":" if asan else "") + "detect_leaks=0",
         })
         env.pop("VELTROMA_DATA_DIR", None)
+        # The host's words in English, as the pictures compared below are, whatever this machine's
+        # locale says.
+        for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            env.pop(name, None)
+        env["LANG"] = "C.UTF-8"
         args = [exe, "--data-dir", self.data_dir, "--seed", str(seed), "--state-file", self.state_file, "--verbose"]
         if banner:
             args.append("--banner")

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lastLine = c.line;
     }
     ReplayScript again;
-    require(parseReplayScript(reliability::formatScript(script.commands), again, error));
+    require(parseReplayScript(reliability_test::formatScript(script.commands), again, error));
     require(again.commands.size() == script.commands.size());
     for (std::size_t i = 0; i < again.commands.size(); ++i) require(same(script.commands[i], again.commands[i]));
     return 0;

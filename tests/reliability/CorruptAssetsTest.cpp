@@ -20,7 +20,7 @@
 #include "engine/core/Stage.h"
 #include "reliability/Reliability.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -237,4 +237,4 @@ TEST(DamagedAssets, AStormWithEveryFileDamagedNeitherCrashesNorWarnsTwice) {
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

@@ -16,7 +16,7 @@
 #include "engine/core/Store.h"
 #include "reliability/Reliability.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 enum class Callback { ShareDone, BannerOn, BannerOff };
@@ -170,4 +170,4 @@ TEST(HostCallbacks, MadeBetweenFramesOrInTheBackgroundTheyWaitForTheNextFrame) {
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

@@ -24,7 +24,7 @@
 #include "engine/core/Store.h"
 #include "reliability/Reliability.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -162,4 +162,4 @@ TEST(KilledGame, AFirstLaunchKilledAtAnyMomentLeavesTheMusicAndSoundOn) {
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

@@ -30,7 +30,7 @@
 #endif
 #endif
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,4 +124,4 @@ TEST(LongSession, TheDemoRunsCleanUnderValgrind) {
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

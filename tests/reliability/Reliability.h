@@ -23,13 +23,36 @@
 #include "reliability/ReplayFormat.h"
 
 namespace engine {
+class Layer;
 class Node;
+class Scene;
 }
 
-namespace reliability {
+namespace reliability_test {
+
+// Names the tools and their tests use throughout.
+using engine::Node;
+using engine::Scene;
+using engine::Stage;
+using engine::TouchPhase;
+using engine::Vec2;
+using K = ReplayCommand::Kind;
 
 // VELTROMA_LONG_TESTS=1 asks for the full forms of the long tests.
 bool longTests();
+
+// ---- what the tools share: the scenes on screen and what they show
+// The layers of a scene (its children that are layers).
+std::vector<engine::Layer*> layersOf(engine::Scene* scene);
+// The scenes drawn now: a fade's two, else the running one.
+std::vector<engine::Scene*> shownScenes();
+// The tags of the decoration step's stickers, in the order they were added.
+std::vector<int> stickerTags(engine::Layer* layer);
+// The centre of a node's world box (design space): where to tap it.
+engine::Vec2 centreOf(const engine::Node* n);
+// Visible nodes of the target scene whose debug name starts with `prefix` and whose box lies on
+// the screen.
+std::vector<engine::Node*> onScreen(GameSession& s, const std::string& prefix);
 
 // ---- sessions
 // Options of the suite's sessions: the built assets (or `assetsDir`), quiet warnings, the seed of
@@ -167,4 +190,4 @@ std::vector<ReplayCommand> shrink(std::vector<ReplayCommand> input,
                                   const std::function<bool(const std::vector<ReplayCommand>&)>& fails, int maxTrials,
                                   double maxSeconds, int* trials = nullptr);
 
-}  // namespace reliability
+}  // namespace reliability_test

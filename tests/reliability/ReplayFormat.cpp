@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace reliability {
+namespace reliability_test {
 
 using engine::TouchPhase;
 using engine::Vec2;
@@ -70,4 +70,4 @@ std::string formatScript(const std::vector<ReplayCommand>& commands) {
     return out;
 }
 
-}  // namespace reliability
+}  // namespace reliability_test

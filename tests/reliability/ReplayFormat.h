@@ -8,10 +8,10 @@
 
 #include "app/runner/ReplayScript.h"
 
-namespace reliability {
+namespace reliability_test {
 
 // One command as a script line that parses back to the same command (points and waits exact).
 std::string formatCommand(const ReplayCommand& c);
 std::string formatScript(const std::vector<ReplayCommand>& commands);
 
-}  // namespace reliability
+}  // namespace reliability_test

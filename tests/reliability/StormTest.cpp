@@ -17,7 +17,7 @@
 #include "core/Globals.h"
 #include "reliability/Reliability.h"
 
-namespace reliability {
+namespace reliability_test {
 namespace {
 
 using K = ReplayCommand::Kind;
@@ -239,4 +239,4 @@ TEST(Invariants, CatchAStoreWriteWithoutAFlushAndAGlobalOutOfRange) {
 }
 
 }  // namespace
-}  // namespace reliability
+}  // namespace reliability_test

@@ -1,14 +1,14 @@
 // GameContext.h - everything the game keeps besides the engine, in one object the application
 // creates (after its engine context) and destroys (before it): the game's process-wide variables,
-// the scene flow, the host activity and the plugins with the record of calls to them, and the
-// bridge.
+// the scene flow, the finished nails, the host activity and the plugins with the record of calls to
+// them, and the bridge.
 //
 //   engine::Context engine({...});
 //   GameContext game;
 //   registerScreens(game.flow);
 //   registerPlayAreas(game.flow);
 //
-// While it lives it is the current one: globals(), sceneFlow(), callLog(), the Host and plugin class
+// While it lives it is the current one: globals(), sceneFlow(), nailGallery(), callLog(), the Host and plugin class
 // operations and CommanBridge::getInstance() reach it. A game context made after another one has
 // gone starts from the values of a new process; nothing is left to reset.
 #pragma once
@@ -19,6 +19,7 @@
 #include "core/CallLog.h"
 #include "core/Globals.h"
 #include "core/HostActivity.h"
+#include "core/NailGallery.h"
 #include "core/Plugins.h"
 #include "core/SceneFlow.h"
 
@@ -44,6 +45,8 @@ public:
 
     Globals globals;
     SceneFlow flow;
+    // The finished nails, read at launch from the data folder.
+    NailGallery nails;
     CallLog calls;
     // The installed host (one whose methods are all missing until another is installed).
     std::unique_ptr<HostActivity> host = std::make_unique<HostActivity>();

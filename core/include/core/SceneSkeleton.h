@@ -34,14 +34,7 @@ engine::ParticleSystem* addStoppedSparkle(engine::Node* parent, float x, float y
 // object to reference counting (autoreleased).
 template <class T>
 T* createLayer() {
-    T* obj = new (std::nothrow) T();
-    if (!obj) return nullptr;
-    if (!obj->init()) {
-        delete obj;
-        return nullptr;
-    }
-    obj->autorelease();
-    return obj;
+    return engine::makeAutoreleased<T>();   // new T() value-initialises
 }
 
 // createScene: a new empty scene with a new layer of class T as its only child.

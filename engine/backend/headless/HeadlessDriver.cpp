@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/backend/headless/RecordingUrlOpener.h"
 #include "engine/core/Application.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Stage.h"

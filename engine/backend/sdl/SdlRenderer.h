@@ -1,7 +1,7 @@
 // SdlRenderer.h - draws an engine DrawList onto any SDL_Renderer (a window or a software surface).
 //
-// Design space (768 x 1024, origin bottom left) is stretched over the renderer's viewport (the whole
-// output unless one is set), x and y independently: pixel = (x * W / 768, (1024 - y) * H / 1024). Every command becomes one quad of
+// Design space (D_w x D_h, origin bottom left) is stretched over the renderer's viewport (the whole
+// output unless one is set), x and y independently: pixel = (x * W / D_w, (D_h - y) * H / D_h). Every command becomes one quad of
 // four SDL_Vertex through its own affine transform, so a rotated sprite inside a squeezed scene is
 // drawn as the parallelogram it is (on SDL's software renderer, quads that stay axis aligned are
 // blitted instead, which gives the same picture faster). Commands are grouped into as few SDL_RenderGeometry calls as
@@ -32,7 +32,8 @@ struct Image;
 class SdlRenderer {
 public:
     // `design` is the design resolution stretched over the output.
-    explicit SdlRenderer(SDL_Renderer* renderer, Size design = {768, 1024});
+    // Draws the design space `design` (the stage's) over the renderer's output.
+    SdlRenderer(SDL_Renderer* renderer, Size design);
     ~SdlRenderer();
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;

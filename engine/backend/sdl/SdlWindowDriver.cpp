@@ -180,7 +180,8 @@ bool SdlWindowDriver::createWindow() {
             h = screens[0].h;
         }
     } else {
-        const PixelRect usable = screens.empty() ? PixelRect{0, 0, 768, 1024} : screens[0];
+        const PixelRect usable =
+            screens.empty() ? PixelRect{0, 0, static_cast<int>(shape.width), static_cast<int>(shape.height)} : screens[0];
         const PixelRect r = firstWindowRect(usable, {}, shape);
         x = r.x, y = r.y, w = r.w, h = r.h;
         firstWindow_ = true;
@@ -218,7 +219,7 @@ bool SdlWindowDriver::createWindow() {
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) ENGINE_TRACE("renderer %s, flags 0x%x", info.name, info.flags);
-    draw_ = std::make_unique<SdlRenderer>(renderer_);
+    draw_ = std::make_unique<SdlRenderer>(renderer_, engine::stage().getDesignSize());
     if (!options_.backdrop.image.empty()) {
         if (SDL_Surface* tile = IMG_Load(options_.backdrop.image.c_str())) {
             backdrop_ = SDL_CreateTextureFromSurface(renderer_, tile);

@@ -10,8 +10,13 @@
 #include "engine/core/DrawList.h"
 #include "engine/core/FileWrite.h"
 #include "engine/core/Log.h"
+#include "engine/core/Stage.h"
 
 namespace engine {
+
+SoftwareFrame::SoftwareFrame()
+    : SoftwareFrame(static_cast<int>(engine::stage().getDesignSize().width),
+                    static_cast<int>(engine::stage().getDesignSize().height)) {}
 
 SoftwareFrame::SoftwareFrame(int width, int height) : width_(width), height_(height) {
     // The renderer keeps SDL's command batching even though it is picked by hand.
@@ -26,7 +31,7 @@ SoftwareFrame::SoftwareFrame(int width, int height) : width_(width), height_(hei
         ENGINE_WARN("cannot make a software renderer: %s", SDL_GetError());
         return;
     }
-    draw_ = std::make_unique<SdlRenderer>(renderer_);
+    draw_ = std::make_unique<SdlRenderer>(renderer_, engine::stage().getDesignSize());
     SDL_FillRect(surface_, nullptr, SDL_MapRGBA(surface_->format, 0, 0, 0, 255));
 }
 

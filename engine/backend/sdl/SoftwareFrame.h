@@ -17,8 +17,10 @@ class DrawList;
 
 class SoftwareFrame {
 public:
-    // A width x height frame (32-bit, opaque black until drawn).
-    explicit SoftwareFrame(int width = 768, int height = 1024);
+    // A frame of the stage's design size, or of width x height pixels (32-bit, opaque black until
+    // drawn). Either shows the whole design space.
+    SoftwareFrame();
+    SoftwareFrame(int width, int height);
     ~SoftwareFrame();
     SoftwareFrame(const SoftwareFrame&) = delete;
     SoftwareFrame& operator=(const SoftwareFrame&) = delete;
@@ -46,7 +48,7 @@ private:
 };
 
 // The engine's frame capturer on the desktop: renders the captured frame's draw list in software
-// at 768 x 1024 and writes it as PNG. The frame (and its textures) is kept between captures.
+// at the design size and writes it as PNG. The frame (and its textures) is kept between captures.
 class SdlFrameCapturer : public FrameCapturer {
 public:
     bool capture(const DrawList& list, const std::string& path) override;

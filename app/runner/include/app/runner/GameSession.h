@@ -21,6 +21,7 @@
 
 #include "core/GameApplication.h"
 #include "core/HostActivity.h"
+#include "engine/backend/headless/RecordingUrlOpener.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/Events.h"
 #include "engine/core/Geometry.h"

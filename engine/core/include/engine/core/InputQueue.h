@@ -20,6 +20,8 @@ public:
     void queueTouches(TouchPhase phase, const std::vector<std::pair<int, Vec2>>& idsAndViewPoints);
     void queueKey(KeyCode key, bool pressed);
     bool empty() const { return queued_.empty(); }
+    // Touches down now (began and not yet ended or cancelled), as the events delivered so far say.
+    std::size_t touchesDown() const { return down_.size(); }
 
     // ---- the stage's frame
     // Delivers every event queued so far, in order, to the trees `roots()` names as each event

@@ -1,5 +1,6 @@
 // Platform.h - what the engine asks of the platform besides drawing and sound: opening a URL and
-// capturing the screen. Backends install implementations; tests install recording ones.
+// capturing the screen. Backends install implementations (the desktop's xdg-open opener and
+// software capturer, the headless backend's recording opener); tests install their own.
 #pragma once
 
 #include <functional>
@@ -17,29 +18,6 @@ class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
     virtual void open(const std::string& url) = 0;
-};
-
-// Runs `xdg-open URL` through posix_spawn with an argument vector (never a shell). Only http(s)
-// URLs are opened, and file URLs of the local pages it was given (a page shipped with the
-// application, e.g. file:///usr/share/app/help.html#part); anything else is refused with a warning.
-class XdgUrlOpener : public UrlOpener {
-public:
-    XdgUrlOpener() = default;
-    // `localPages`: absolute paths of the files that file:// URLs may name.
-    explicit XdgUrlOpener(std::vector<std::string> localPages) : localPages_(std::move(localPages)) {}
-    void open(const std::string& url) override;
-    // The URL names one of the local pages (percent-decoded, with any "#part" left out).
-    bool isLocalPage(const std::string& url) const;
-
-private:
-    std::vector<std::string> localPages_;
-};
-
-// Remembers the URLs it was asked to open.
-class RecordingUrlOpener : public UrlOpener {
-public:
-    void open(const std::string& url) override { opened.push_back(url); }
-    std::vector<std::string> opened;
 };
 
 // Turns a drawn frame into a PNG file. The SDL backend renders the draw list in software.

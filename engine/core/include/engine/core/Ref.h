@@ -75,4 +75,19 @@ T* makeAutoreleased(Args&&... args) {
     return obj;
 }
 
+// new T() -> (obj->*init)(args...) -> autorelease(); nullptr (and nothing leaked) when the
+// allocation or the init fails. For classes built by an init that takes arguments:
+//   Sprite* Sprite::create(const std::string& f) { return makeAutoreleasedWith<Sprite>(&Sprite::initWithFile, f); }
+template <class T, class Init, class... Args>
+T* makeAutoreleasedWith(Init init, Args&&... args) {
+    T* obj = new (std::nothrow) T();
+    if (!obj) return nullptr;
+    if (!(obj->*init)(std::forward<Args>(args)...)) {
+        delete obj;
+        return nullptr;
+    }
+    obj->autorelease();
+    return obj;
+}
+
 }  // namespace engine

@@ -5,15 +5,19 @@
 // system's own units, so its scale applies (a negative x scale mirrors the emission). The bounding
 // box is a point at the system's position (no content size). A new system is active; it runs
 // (emits and ages its particles) while it is in the running tree.
-// Every random draw comes from engine::rng(), so a replay is exact. A bad or missing file logs a
-// warning and gives an empty system that draws nothing.
+// Every random draw comes from engine::rng(), so a replay is exact; a system can be given a generator
+// of its own instead (useOwnRandom), so that its particles leave the game's other draws as they were.
+// A bad or missing file logs a warning and gives an empty system that draws nothing.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Geometry.h"
 #include "engine/core/Node.h"
+#include "engine/core/Random.h"
 
 namespace engine {
 
@@ -29,8 +33,10 @@ struct Image;
 //   finishColorRed/..., finishColorVarianceRed/... (colour channels 0..1), speed, speedVariance,
 //   angle, angleVariance, gravityx, gravityy, radialAcceleration, radialAccelVariance,
 //   tangentialAcceleration, tangentialAccelVariance, sourcePositionVariancex,
-//   sourcePositionVariancey, blendFuncSource, blendFuncDestination (1 = additive),
-//   textureFileName (<string>, an image name looked up like any other image).
+//   sourcePositionVariancey, rotationStart, rotationStartVariance, rotationEnd, rotationEndVariance
+//   (each particle's turn in degrees, clockwise, at the start and the end of its life),
+//   blendFuncSource, blendFuncDestination (1 = additive), textureFileName (<string>, an image name
+//   looked up like any other image).
 struct ParticleConfig {
     int maxParticles = 0;
     float duration = -1;            // seconds; -1 endless
@@ -45,6 +51,7 @@ struct ParticleConfig {
     float radialAccel = 0, radialAccelVar = 0;
     float tangentialAccel = 0, tangentialAccelVar = 0;
     Vec2 positionVar;
+    float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;   // degrees, clockwise
     int blendSource = 770, blendDest = 771;
     std::string texture;            // particle image file
 
@@ -53,6 +60,8 @@ struct ParticleConfig {
     static bool parse(const std::string& xml, ParticleConfig& out);
     static constexpr std::size_t kMaxFileSize = 1 << 20;   // larger files are refused
     static constexpr int kMaxParticlesCap = 10000;         // maxParticles is clamped to this
+    // Particles turn (any of the four rotation values is not 0).
+    bool spins() const { return startSpin != 0 || startSpinVar != 0 || endSpin != 0 || endSpinVar != 0; }
 };
 
 class ParticleSystem : public Node {
@@ -72,6 +81,10 @@ public:
     // Replaces the particle image.
     void setTexture(const std::string& file);
     const ParticleConfig& config() const { return config_; }
+    // From now on the particles draw from a generator of this system's own, seeded with `seed`, not
+    // from engine::rng(): still the same on every run, and every other random draw of the game stays
+    // as it would be without this system.
+    void useOwnRandom(uint64_t seed);
 
     void onEnter() override;
     void onExit() override;
@@ -86,12 +99,14 @@ private:
         float radialAccel, tangentialAccel;
         float color[4], deltaColor[4];
         float size, deltaSize;
+        float rotation, deltaRotation;   // degrees, clockwise
         float life;
     };
     void emit();
     ParticleConfig config_;
     const Image* image_ = nullptr;
     std::vector<Particle> particles_;
+    std::unique_ptr<Random> ownRandom_;
     bool active_ = true;
     float elapsed_ = 0, emitCounter_ = 0;
     std::string file_;

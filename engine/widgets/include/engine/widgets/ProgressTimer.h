@@ -51,6 +51,7 @@ public:
     Action* clone() const override;
     const char* name() const override { return "ProgressTo"; }
 private:
+    bool initWith(float duration, float percent);
     float from_ = 0, to_ = 0;
 };
 
@@ -61,6 +62,7 @@ public:
     Action* clone() const override;
     const char* name() const override { return "ProgressFromTo"; }
 private:
+    bool initWith(float duration, float fromPercent, float toPercent);
     float from_ = 0, to_ = 0;
 };
 

@@ -40,6 +40,10 @@ struct DesktopHostOptions {
     std::function<void()> quit;
     // The time used for the names of shared pictures. Empty: std::time.
     std::function<std::time_t()> clock;
+    // The language of the words on the dialogs, the cards and the gate, as a locale name or a
+    // language tag ("de", "fr_CA"). Empty: the desktop's, from its locale (DesktopLocale.h). One the
+    // game does not have is English.
+    std::string language;
     // Where the analytics stand-in keeps its file. Empty: $XDG_STATE_HOME/veltroma, else
     // ~/.local/state/veltroma.
     std::string analyticsDir;
@@ -55,10 +59,9 @@ struct DesktopHostOptions {
 };
 
 // Installs the desktop host activity (Host::install), the ad, rating and analytics stand-ins, the
-// grown-ups' gate in front of the platform's URL opener (the opener installed now, or xdg-open when
-// there is none), the overlay node on the stage, and a wrapper around the platform's frame
-// capturer (when one is installed) that leaves the overlay out of screen captures. Call it again
-// in a new game context.
+// grown-ups' gate in front of the platform's URL opener (the one the application installed), the
+// overlay node on the stage, and a wrapper around the platform's frame capturer (when one is
+// installed) that leaves the overlay out of screen captures. Call it again in a new game context.
 void installDesktopHost(const DesktopHostOptions& options);
 
 // What the desktop host shows, for tests and the replay runner.
@@ -75,6 +78,8 @@ std::string picturesDir();
 // The words the "Saved" card shows for that folder ("Bilder › Veltroma").
 std::string savedFolderWords();
 std::string lastSavedPicture();
+// The code of the language the dialogs are in ("en", "de", ...).
+std::string language();
 // The question the gate asks right now, as digits (e.g. "725"); "" when the gate is closed.
 std::string gateAnswer();
 // The exit dialog's "yes" was tapped and no quit hook was given: the main loop should end now.

@@ -65,10 +65,10 @@ struct DesktopOptions {
 int runDesktop(Application& app, const DesktopOptions& options = {});
 
 // A frame capturer that draws the draw list with SDL's software renderer onto an offscreen
-// 768 x 1024 surface and writes it as PNG. Needs no display and no SDL_Init.
+// surface of the design size and writes it as PNG. Needs no display and no SDL_Init.
 std::unique_ptr<FrameCapturer> makeSoftwareCapturer();
 
-// Draws `list` (design space) in software at 768 x 1024 on black and writes it as PNG to `path`.
+// Draws `list` (design space) in software at the design size on black and writes it as PNG to `path`.
 // False, with a warning, when the file cannot be written. Needs no display.
 bool renderToPng(const DrawList& list, const std::string& path);
 

@@ -1,0 +1,589 @@
+// The desktop main loop in a real window under Xvfb:
+//   * the picture keeps its shape: at three window sizes and fullscreen it is the largest 3:4
+//     rectangle that fits, centred, with the backdrop around it (checked on the screen's pixels);
+//     clicks on the backdrop reach nobody, clicks on the picture arrive as touch 0 at their design
+//     point; --stretch keeps the old stretched picture;
+//   * Escape arrives as the back key, F11 goes fullscreen, SIGTERM ends the loop cleanly;
+//   * the window comes back as it was left (size, place, fullscreen), and the first window is sized
+//     to the screen, on a small screen and on a 4K one;
+//   * the game's own window: its backdrop, its icon (_NET_WM_ICON), clicks traced at their design
+//     points before and after a resize.
+// A window manager (openbox) runs on the private X server, for fullscreen and title bars as on a
+// desktop. Skipped when Xvfb, openbox or xdotool is not installed (tools/install-deps installs them);
+// the pixel checks also need ImageMagick's import. Every wait is time-boxed.
+// Without any display the game must not run invisibly: that part needs no X server.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/ChildProcess.h"
+#include "SdlFixture.h"
+
+namespace {
+
+using namespace child_process;
+using namespace sdl_test;
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+bool alike(Rgb a, Rgb b, int tolerance = 12) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string str(Rgb c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+// A screenshot read from a binary PPM (what ImageMagick's import writes).
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    Rgb at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= w || y >= h) return {-1000, -1000, -1000};
+        const std::size_t i = (std::size_t(y) * w + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+std::optional<Shot> readPpm(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    Shot s;
+    if (!(in >> magic >> s.w >> s.h >> maxval) || magic != "P6" || maxval != 255 || s.w <= 0 || s.h <= 0)
+        return std::nullopt;
+    in.get();
+    s.rgb.resize(std::size_t(s.w) * s.h * 3);
+    if (!in.read(reinterpret_cast<char*>(s.rgb.data()), static_cast<std::streamsize>(s.rgb.size()))) return std::nullopt;
+    return s;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Box {
+    int x, y, w, h;
+};
+
+// The probe's picture: four quadrants, red top left, green top right, blue bottom left, white
+// bottom right. Its backdrop tile: yellow on the left half, pink on the right.
+const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+const Rgb kTileLeft{250, 200, 40}, kTileRight{240, 120, 200};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("openbox") || !onPath("xprop") || !onPath("xwininfo"))
+            GTEST_SKIP() << "Xvfb, openbox, xdotool or x11-utils is not installed";
+        dir_ = fs::temp_directory_path() /
+               ("veltroma-window-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        startX(1280, 1024);
+    }
+    void TearDown() override {
+        wm_.stop(SIGTERM, 5);
+        xvfb_.stop(SIGTERM, 5);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // (Re)starts the private X server with a screen of w x h. Xvfb picks a free display itself and
+    // writes its number to the descriptor we hand it.
+    void startX(int w, int h) {
+        wm_.stop(SIGTERM, 5);
+        xvfb_.stop(SIGTERM, 5);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+        ASSERT_TRUE(xvfb_.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+                                {}, false, fds[1]));
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto end = Clock::now() + std::chrono::seconds(15);
+        while (Clock::now() < end && number.find('\n') == std::string::npos) {
+            if (::poll(&p, 1, 200) > 0) {
+                char ch[32];
+                ssize_t n = ::read(fds[0], ch, sizeof ch);
+                if (n <= 0) break;
+                number.append(ch, static_cast<std::size_t>(n));
+            }
+        }
+        ::close(fds[0]);
+        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
+        display_ = "DISPLAY=:" + number.substr(0, number.find('\n'));
+        // The window manager, once it has taken the screen.
+        ASSERT_TRUE(wm_.start({"openbox", "--sm-disable"}, env(), false));
+        const auto wmEnd = Clock::now() + std::chrono::seconds(15);
+        bool ready = false;
+        while (!ready && Clock::now() < wmEnd) {
+            auto root = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env());
+            ready = root && root->find("window id") != std::string::npos;
+            if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(ready) << "openbox did not start";
+    }
+
+    // The frame the window manager put around a window: top, left, bottom, right.
+    std::optional<std::array<int, 4>> frame(const std::string& window) {
+        auto out = run({"xprop", "-id", window, "_NET_FRAME_EXTENTS"}, env());
+        int l = 0, r = 0, t = 0, b = 0;
+        if (!out || out->find(" = ") == std::string::npos ||
+            std::sscanf(out->c_str() + out->find(" = ") + 3, "%d, %d, %d, %d", &l, &r, &t, &b) != 4)
+            return std::nullopt;
+        return std::array<int, 4>{t, l, b, r};
+    }
+
+    // Under AddressSanitizer the window's system libraries (D-Bus, the GL driver, unloaded before
+    // exit) leave allocations behind that are none of ours: the window programs run without leak
+    // detection; every other error still aborts them.
+    std::vector<std::string> env() const {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string options = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+        return {display_, "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY=", options};
+    }
+
+    std::optional<std::string> xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        return run(args, env());
+    }
+
+    std::string findWindow(const std::string& title) {
+        auto found = xdotool({"search", "--sync", "--name", "^" + title + "$"});
+        if (!found || found->empty()) return "";
+        return found->substr(0, found->find('\n'));
+    }
+
+    // The window's own area (inside its frame): where it is on the screen and its size.
+    std::optional<Box> geometry(const std::string& window) {
+        auto out = run({"xwininfo", "-id", window}, env());
+        if (!out) return std::nullopt;
+        Box b{-1, -1, -1, -1};
+        std::istringstream lines(*out);
+        std::string line;
+        auto value = [&](const char* key, int& into) {
+            const auto at = line.find(key);
+            if (at != std::string::npos) into = std::atoi(line.c_str() + at + std::strlen(key));
+        };
+        while (std::getline(lines, line)) {
+            value("Absolute upper-left X:", b.x);
+            value("Absolute upper-left Y:", b.y);
+            value("Width:", b.w);
+            value("Height:", b.h);
+        }
+        return b;
+    }
+
+    std::optional<Shot> grab(const std::string& window) {
+        if (!onPath("import")) return std::nullopt;
+        const fs::path file = dir_ / "shot.ppm";
+        if (!run({"import", "-window", window, "-depth", "8", file.string()}, env(), 20)) return std::nullopt;
+        return readPpm(file);
+    }
+
+    // The probe with the quadrant picture and the two-colour backdrop tile.
+    bool startProbe(Child& probe, std::vector<std::string> extra = {}) {
+        writePng(dir_ / "picture.png", 96, 128, [](int x, int y) {
+            const bool right = x >= 48, bottom = y >= 64;
+            if (!bottom) return right ? engine::Color4B{0, 255, 0, 255} : engine::Color4B{255, 0, 0, 255};
+            return right ? engine::Color4B{255, 255, 255, 255} : engine::Color4B{0, 0, 255, 255};
+        });
+        writePng(dir_ / "tile.png", 32, 32, [](int x, int) {
+            return x < 16 ? engine::Color4B{250, 200, 40, 255} : engine::Color4B{240, 120, 200, 255};
+        });
+        std::vector<std::string> args = {VELTROMA_SDL_PROBE, "--picture", (dir_ / "picture.png").string(), "--backdrop",
+                                         (dir_ / "tile.png").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return probe.start(args, env());
+    }
+
+    static std::optional<std::string> waitSize(Child& probe, int w, int h, double seconds = 10) {
+        const std::string want = "size " + std::to_string(w) + " " + std::to_string(h);
+        return probe.waitLine([&](const std::string& l) { return l == want; }, seconds);
+    }
+
+    // Clicks window point (wx, wy) and returns the design point of the touch that began, or nothing
+    // when no touch began within `seconds`.
+    std::optional<std::pair<float, float>> click(Child& probe, const std::string& window, int wx, int wy,
+                                                 double seconds = 5) {
+        if (!xdotool({"mousemove", "--window", window, std::to_string(wx), std::to_string(wy), "click", "1"}))
+            return std::nullopt;
+        auto line = probe.waitLine([](const std::string& l) { return l.rfind("touch began", 0) == 0; }, seconds);
+        if (!line) return std::nullopt;
+        int id = -1;
+        float x = 0, y = 0;
+        if (std::sscanf(line->c_str(), "touch began %d %f %f", &id, &x, &y) != 3 || id != 0) return std::nullopt;
+        return std::make_pair(x, y);
+    }
+
+    // The picture shown in `box` of a w x h window: quadrant colours at their centres and just inside
+    // the corners, the backdrop's tile colours just outside the box, a click on the backdrop that
+    // reaches nobody and one on the picture that arrives at its design point.
+    void checkShape(Child& probe, const std::string& window, int w, int h, Box box) {
+        SCOPED_TRACE("window " + std::to_string(w) + " x " + std::to_string(h));
+        ASSERT_TRUE(waitSize(probe, box.w, box.h)) << "the picture is not " << box.w << " x " << box.h
+                                                   << "; the probe printed:\n" << probe.seen();
+        std::optional<Shot> shot;
+        // The size line comes after the frame is presented; the X server may show it a moment later.
+        for (int tries = 0; tries < 20; ++tries) {
+            shot = grab(window);
+            if (shot && shot->w == w && shot->h == h && alike(shot->at(box.x + box.w / 4, box.y + box.h / 4), kRed)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(shot) << "no screenshot";
+        ASSERT_EQ(shot->w, w);
+        ASSERT_EQ(shot->h, h);
+        const struct {
+            float fx, fy;
+            Rgb want;
+        } quadrants[] = {{0.25f, 0.25f, kRed}, {0.75f, 0.25f, kGreen}, {0.25f, 0.75f, kBlue}, {0.75f, 0.75f, kWhite}};
+        for (auto& q : quadrants) {
+            const int x = box.x + int(q.fx * box.w), y = box.y + int(q.fy * box.h);
+            EXPECT_TRUE(alike(shot->at(x, y), q.want)) << "at " << x << "," << y << ": " << str(shot->at(x, y));
+        }
+        const struct {
+            int x, y;
+            Rgb want;
+        } corners[] = {{box.x + 2, box.y + 2, kRed},
+                       {box.x + box.w - 3, box.y + 2, kGreen},
+                       {box.x + 2, box.y + box.h - 3, kBlue},
+                       {box.x + box.w - 3, box.y + box.h - 3, kWhite}};
+        for (auto& c : corners)
+            EXPECT_TRUE(alike(shot->at(c.x, c.y), c.want)) << "corner " << c.x << "," << c.y << ": " << str(shot->at(c.x, c.y));
+        // The bands: every other pixel along a line through them is one of the tile's colours.
+        std::vector<std::pair<int, int>> band;
+        if (box.x > 0) {
+            for (int y = 0; y < h; y += 7) band.push_back({box.x / 2, y}), band.push_back({box.x + box.w + box.x / 2, y});
+        }
+        if (box.y > 0) {
+            for (int x = 0; x < w; x += 7) band.push_back({x, box.y / 2}), band.push_back({x, box.y + box.h + box.y / 2});
+        }
+        int off = 0;
+        for (auto [x, y] : band) {
+            const Rgb c = shot->at(x, y);
+            if (!alike(c, kTileLeft, 30) && !alike(c, kTileRight, 30)) ++off;
+        }
+        EXPECT_LE(off, int(band.size() / 10)) << off << " of " << band.size() << " backdrop pixels are not the tile's";
+        if (box.x > 4) {
+            EXPECT_FALSE(alike(shot->at(box.x - 3, box.y + box.h / 4), kRed, 40)) << "the picture spills left";
+        }
+        if (box.y > 4) {
+            EXPECT_FALSE(alike(shot->at(box.x + box.w / 4, box.y - 3), kRed, 40)) << "the picture spills up";
+        }
+
+        if (box.x > 0 || box.y > 0) {
+            const int bx = box.x > 0 ? box.x / 2 : box.w / 2, by = box.y > 0 ? box.y / 2 : box.h / 2;
+            EXPECT_FALSE(click(probe, window, bx, by, 0.7)) << "a click on the backdrop became a touch";
+        }
+        // Design (192, 768) is the middle of the red quadrant.
+        auto p = click(probe, window, box.x + box.w / 4, box.y + box.h / 4);
+        ASSERT_TRUE(p) << "no touch; the probe printed:\n" << probe.seen();
+        EXPECT_NEAR(p->first, 192, 2.5);
+        EXPECT_NEAR(p->second, 768, 2.5);
+    }
+
+    Child xvfb_, wm_;
+    std::string display_;
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, ThePictureKeepsItsShapeAtThreeWindowSizesAndFullscreen) {
+    if (!onPath("import")) GTEST_SKIP() << "ImageMagick's import is not installed";
+    Child probe;
+    ASSERT_TRUE(startProbe(probe));
+    const std::string window = findWindow("Veltroma");
+    ASSERT_FALSE(window.empty()) << "no window; the probe printed:\n" << probe.seen();
+
+    ASSERT_TRUE(xdotool({"windowmove", window, "0", "0"}));
+    checkShape(probe, window, 576, 768, {0, 0, 576, 768});
+    ASSERT_TRUE(xdotool({"windowsize", window, "900", "600"}));
+    checkShape(probe, window, 900, 600, {225, 0, 450, 600});
+    ASSERT_TRUE(xdotool({"windowsize", window, "600", "960"}));
+    checkShape(probe, window, 600, 960, {0, 80, 600, 800});
+    // F11: the whole 1280 x 1024 screen, the picture 768 x 1024 in its middle; the scene hears no key.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(xdotool({"key", "F11"}));
+    checkShape(probe, window, 1280, 1024, {256, 0, 768, 1024});
+    EXPECT_EQ(probe.seen().find("key"), std::string::npos) << probe.seen();
+
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    EXPECT_TRUE(probe.waitLine([](const std::string& l) { return l == "key released 6"; }, 10))
+        << "Escape is the back key (code 6); the probe printed:\n" << probe.seen();
+    // SIGTERM is SDL's quit request: the loop ends normally.
+    EXPECT_EQ(probe.stop(SIGTERM, 10), 0);
+    EXPECT_TRUE(probe.waitLine([](const std::string& l) { return l == "exit 0"; }, 2)) << probe.seen();
+}
+
+TEST_F(WindowTest, StretchFillsTheWholeWindowAsBefore) {
+    Child probe;
+    ASSERT_TRUE(startProbe(probe, {"--stretch"}));
+    const std::string window = findWindow("Veltroma");
+    ASSERT_FALSE(window.empty()) << probe.seen();
+    ASSERT_TRUE(waitSize(probe, 576, 768)) << probe.seen();
+    ASSERT_TRUE(xdotool({"windowsize", window, "900", "600"}));
+    ASSERT_TRUE(waitSize(probe, 900, 600)) << "the picture does not fill the window; the probe printed:\n" << probe.seen();
+    // x and y independently: window (225, 150) is design (192, 768).
+    auto p = click(probe, window, 225, 150);
+    ASSERT_TRUE(p) << probe.seen();
+    EXPECT_NEAR(p->first, 192, 2.5);
+    EXPECT_NEAR(p->second, 768, 2.5);
+    if (auto shot = grab(window)) {
+        EXPECT_TRUE(alike(shot->at(5, 5), kRed)) << str(shot->at(5, 5));
+        EXPECT_TRUE(alike(shot->at(894, 594), kWhite)) << str(shot->at(894, 594));
+    }
+}
+
+TEST_F(WindowTest, TheWindowComesBackAsItWasLeft) {
+    const std::string file = (dir_ / "window.txt").string();
+    Box left{};
+    {
+        Child probe;
+        ASSERT_TRUE(startProbe(probe, {"--size", "0", "0", "--placement", file}));
+        const std::string window = findWindow("Veltroma");
+        ASSERT_FALSE(window.empty()) << probe.seen();
+        ASSERT_TRUE(probe.waitLine([](const std::string& l) { return l.rfind("size ", 0) == 0; }, 10)) << probe.seen();
+        ASSERT_TRUE(xdotool({"windowsize", window, "500", "640"}));
+        ASSERT_TRUE(xdotool({"windowmove", window, "100", "40"}));
+        ASSERT_TRUE(waitSize(probe, 480, 640)) << probe.seen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        auto g = geometry(window);
+        ASSERT_TRUE(g);
+        left = *g;
+        EXPECT_EQ(probe.stop(SIGTERM, 10), 0) << probe.seen();
+    }
+    const std::string saved = readFile(file);
+    EXPECT_NE(saved.find("width 500\nheight 640\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("fullscreen 0"), std::string::npos) << saved;
+    for (auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename().string().find("window.txt."), std::string::npos) << "left behind: " << e.path();
+
+    // Second run: the same size, and the same place (not a title bar lower); then fullscreen.
+    {
+        Child probe;
+        ASSERT_TRUE(startProbe(probe, {"--size", "0", "0", "--placement", file}));
+        const std::string window = findWindow("Veltroma");
+        ASSERT_FALSE(window.empty()) << probe.seen();
+        ASSERT_TRUE(waitSize(probe, 480, 640)) << probe.seen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto g = geometry(window);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->x, left.x);
+        EXPECT_EQ(g->y, left.y);
+        EXPECT_EQ(g->w, 500);
+        EXPECT_EQ(g->h, 640);
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+        ASSERT_TRUE(xdotool({"key", "F11"}));
+        ASSERT_TRUE(waitSize(probe, 768, 1024)) << probe.seen();
+        EXPECT_EQ(probe.stop(SIGTERM, 10), 0) << probe.seen();
+    }
+    EXPECT_NE(readFile(file).find("width 500\nheight 640\n"), std::string::npos)
+        << "the plain window's size is kept under fullscreen:\n" << readFile(file);
+    EXPECT_NE(readFile(file).find("fullscreen 1"), std::string::npos) << readFile(file);
+
+    // Third run: fullscreen at once; leaving it gives back the plain window where it was.
+    {
+        Child probe;
+        ASSERT_TRUE(startProbe(probe, {"--size", "0", "0", "--placement", file}));
+        const std::string window = findWindow("Veltroma");
+        ASSERT_FALSE(window.empty()) << probe.seen();
+        ASSERT_TRUE(waitSize(probe, 768, 1024)) << probe.seen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto g = geometry(window);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->w, 1280);
+        EXPECT_EQ(g->h, 1024);
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+        ASSERT_TRUE(xdotool({"key", "F11"}));
+        EXPECT_TRUE(waitSize(probe, 480, 640)) << probe.seen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        g = geometry(window);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->x, left.x);
+        EXPECT_EQ(g->y, left.y);
+        EXPECT_EQ(probe.stop(SIGTERM, 10), 0) << probe.seen();
+    }
+}
+
+TEST_F(WindowTest, TheFirstWindowIsSizedToTheScreenWithItsTitleBar) {
+    // Neither cut off on a small screen nor tiny on a 4K one: the largest 3:4 window that fits
+    // with its frame, centred.
+    for (auto [sw, sh] : {std::pair{800, 600}, std::pair{3840, 2160}}) {
+        SCOPED_TRACE(std::to_string(sw) + " x " + std::to_string(sh) + " screen");
+        startX(sw, sh);
+        Child probe;
+        ASSERT_TRUE(startProbe(probe, {"--size", "0", "0"}));
+        const std::string window = findWindow("Veltroma");
+        ASSERT_FALSE(window.empty()) << probe.seen();
+        std::optional<std::array<int, 4>> f;
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (!(f = frame(window)) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(f) << "openbox put no frame around the window";
+        const auto [top, left, bottom, right] = *f;
+        ASSERT_GT(top, 0) << "a title bar";
+        const int h = sh - top - bottom, w = static_cast<int>(std::lround(h * 0.75));
+        EXPECT_TRUE(waitSize(probe, w, h)) << "want " << w << " x " << h << "; the probe printed:\n" << probe.seen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto g = geometry(window);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->w, w);
+        EXPECT_EQ(g->h, h);
+        EXPECT_GE(g->y - top, 0) << "the title bar is on the screen";
+        EXPECT_LE(g->y + h + bottom, sh) << "the bottom edge is on the screen";
+        EXPECT_NEAR(g->x - left, (sw - (w + left + right)) / 2, 1) << "centred";
+        EXPECT_EQ(probe.stop(SIGTERM, 10), 0) << probe.seen();
+    }
+}
+
+#ifdef VELTROMA_EXECUTABLE
+// The game itself: with --verbose it traces the design point of every touch that ends on the title
+// screen ("Vec2(POSX*%3.0f,POSY*%3.0f)"); clicks on empty places of it must trace the places
+// clicked, through the letterbox. Its window has the game's icon and a backdrop that is not black.
+TEST_F(WindowTest, TheGameKeepsItsShapeShowsItsIconAndTracesClicksAtTheirDesignPoints) {
+    const fs::path data = dir_ / "data";
+    Child game;
+    ASSERT_TRUE(game.start({VELTROMA_EXECUTABLE, "--verbose", "--data-dir", data.string()}, env()));
+    const std::string window = findWindow("Veltroma");
+    ASSERT_FALSE(window.empty()) << "no window titled Veltroma; the game printed:\n" << game.seen();
+
+    if (onPath("xprop")) {
+        auto icon = run({"xprop", "-id", window, "_NET_WM_ICON"}, env());
+        ASSERT_TRUE(icon);
+        EXPECT_NE(icon->find("_NET_WM_ICON(CARDINAL)"), std::string::npos) << *icon;
+        EXPECT_NE(icon->find("128 x 128"), std::string::npos) << "a 128 x 128 icon: " << icon->substr(0, 200);
+    }
+
+    auto traced = [&](Box box, float x, float y, double seconds) -> std::optional<std::pair<int, int>> {
+        const int wx = box.x + static_cast<int>(std::lround(x * box.w / 768.0f));
+        const int wy = box.y + static_cast<int>(std::lround((1024.0f - y) * box.h / 1024.0f));
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        // The splash takes no touches: click until the title screen answers.
+        while (Clock::now() < end) {
+            if (!xdotool({"mousemove", "--window", window, std::to_string(wx), std::to_string(wy), "click", "1"}))
+                return std::nullopt;
+            auto line = game.waitLine([](const std::string& l) { return l.find("Vec2(POSX*") != std::string::npos; }, 0.5);
+            int tx = 0, ty = 0;
+            if (line && std::sscanf(line->c_str() + line->find("Vec2(POSX*"), "Vec2(POSX*%d,POSY*%d)", &tx, &ty) == 2)
+                return std::make_pair(tx, ty);
+        }
+        return std::nullopt;
+    };
+    // Empty places of the title screen: the middle, and the garland along the top.
+    // Once the first window has its frame (and its final size), a window of exactly 3:4.
+    const auto framed = Clock::now() + std::chrono::seconds(10);
+    while (!frame(window) && Clock::now() < framed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "576", "768"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    auto settled = geometry(window);
+    ASSERT_TRUE(settled);
+    ASSERT_EQ(settled->w, 576);
+    ASSERT_EQ(settled->h, 768);
+    auto p = traced({0, 0, 576, 768}, 384, 512, 20);
+    ASSERT_TRUE(p) << "no touch traced; the game printed:\n" << game.seen();
+    EXPECT_NEAR(p->first, 384, 2);
+    EXPECT_NEAR(p->second, 512, 2);
+
+    ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "900", "600"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const Box box{225, 0, 450, 600};
+    p = traced(box, 200, 990, 10);
+    ASSERT_TRUE(p) << "no touch traced after the resize; the game printed:\n" << game.seen();
+    EXPECT_NEAR(p->first, 200, 2.5);
+    EXPECT_NEAR(p->second, 990, 2.5);
+    if (auto shot = grab(window)) {
+        // The backdrop: the palette's pale pink, nowhere black.
+        for (int y : {20, 300, 580})
+            for (int x : {10, 100, 800, 890}) {
+                const Rgb c = shot->at(x, y);
+                EXPECT_GT(c.r, 200) << x << "," << y << " " << str(c);
+                EXPECT_GT(c.g + c.b, 300) << x << "," << y << " " << str(c);
+            }
+    }
+
+    EXPECT_EQ(game.stop(SIGTERM, 10), 0) << game.seen();
+    EXPECT_TRUE(fs::exists(data / "store.dat")) << "the store is written";
+    EXPECT_NE(readFile(data / "window.txt").find("width 900\nheight 600"), std::string::npos)
+        << "the window is remembered in the data folder";
+}
+
+// Without a reachable display the game says so and ends, instead of running where nobody sees it;
+// without its pictures it says what is missing instead of showing a black window.
+TEST(WindowlessTest, TheGameNeverRunsInvisiblyNorBlind) {
+    const fs::path data = fs::temp_directory_path() / ("veltroma-windowless-" + std::to_string(::getpid()));
+    struct {
+        std::vector<std::string> env;
+        const char* says;
+    } cases[] = {
+        {{"DISPLAY=:987", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, "no display can be reached"},
+        {{"DISPLAY=:987", "WAYLAND_DISPLAY=", "VELTROMA_ASSETS=/nonexistent/veltroma-assets"},
+         "cannot find the game's pictures"},
+    };
+    for (auto& c : cases) {
+        Child game;
+        std::vector<std::string> env = c.env;
+        env.push_back("SDL_AUDIODRIVER=dummy");
+        // SDL's start on a display that is not there leaves D-Bus's allocations behind: none of ours.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
+        ASSERT_TRUE(game.start({VELTROMA_EXECUTABLE, "--data-dir", data.string()}, env));
+        auto said = game.waitLine([&](const std::string& l) { return l.find(c.says) != std::string::npos; }, 20);
+        EXPECT_TRUE(said) << "expected \"" << c.says << "\"; the game printed:\n" << game.seen();
+        EXPECT_EQ(game.stop(0, 20), 1) << game.seen();
+    }
+    std::error_code ec;
+    fs::remove_all(data, ec);
+}
+#endif
+
+#ifdef VELTROMA_EXECUTABLE
+// Two copies of the game on one data folder would write over each other's settings: the second
+// says the game is already running and ends with status 1, without a window of its own.
+TEST_F(WindowTest, ASecondGameOnTheSameDataFolderSaysSoAndShowsNothing) {
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("veltroma-twice-" + std::to_string(::getpid()));
+    Child first;
+    ASSERT_TRUE(first.start({VELTROMA_EXECUTABLE, "--data-dir", data.string()}, env()));
+    auto found = xdotool({"search", "--sync", "--name", "^Veltroma$"});
+    ASSERT_TRUE(found && !found->empty()) << "no window titled Veltroma";
+
+    Child second;
+    ASSERT_TRUE(second.start({VELTROMA_EXECUTABLE, "--data-dir", data.string()}, env()));
+    EXPECT_TRUE(second.waitLine([](const std::string& l) { return l.find("already running") != std::string::npos; }, 15))
+        << "the second printed:\n" << second.seen();
+    EXPECT_EQ(second.stop(0, 15), 1) << second.seen();
+    auto windows = xdotool({"search", "--name", "^Veltroma$"});
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(std::count(windows->begin(), windows->end(), '\n'), 1) << "windows: " << *windows;
+
+    EXPECT_EQ(first.stop(SIGTERM, 10), 0) << first.seen();
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+#endif
