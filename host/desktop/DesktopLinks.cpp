@@ -71,12 +71,16 @@ std::string fileUrl(const std::string& absolutePath) {
     return url;
 }
 
-HostLinks desktopLinks(const std::string& assetsDir, const std::string& language) {
+HostLinks linksWithParentsPage(const std::string& pageUrl) {
     HostLinks links{kReleaseMoreAppsUrl, kReleaseRateUrl};
-    const std::string page = parentsPage(assetsDir, language);
-    if (!page.empty()) {
-        if (links.moreApps.empty()) links.moreApps = fileUrl(page);
-        if (links.rate.empty()) links.rate = fileUrl(page) + "#contact";
+    if (!pageUrl.empty()) {
+        if (links.moreApps.empty()) links.moreApps = pageUrl;
+        if (links.rate.empty()) links.rate = pageUrl + "#contact";
     }
     return links;
+}
+
+HostLinks desktopLinks(const std::string& assetsDir, const std::string& language) {
+    const std::string page = parentsPage(assetsDir, language);
+    return linksWithParentsPage(page.empty() ? "" : fileUrl(page));
 }

@@ -51,6 +51,15 @@ struct DesktopHostOptions {
     // there in the language of the dialogs, unless the release has its own addresses
     // (DesktopLinks.h). Empty: the links are left as they are.
     std::string assetsDir;
+    // False: the analytics stand-in keeps nothing at all, not even a file of its own (a page).
+    bool keepAnalytics = true;
+    // How a shared picture is handed on. Empty: copied into the pictures folder. Otherwise
+    // share(path, name, done) hands it on (`name` is what a copy of it is called,
+    // veltroma-YYYYmmdd-HHMMSS.png) and calls done(saved, where) when that is over: the "Saved"
+    // card (or "Could not save") then shows, naming `where` ("Downloads"); done(true, "") says the
+    // handing-on showed itself (a share sheet), so no card follows.
+    using ShareDone = std::function<void(bool saved, const std::string& where)>;
+    std::function<void(const std::string& path, const std::string& name, ShareDone done)> share;
 };
 
 // Installs the desktop host activity (Host::install), the ad, rating and analytics stand-ins, the

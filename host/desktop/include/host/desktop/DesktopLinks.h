@@ -19,6 +19,8 @@
 // The links for a game whose assets are in `assetsDir`, to the parents' page in `language` (a code
 // of the language list, "de").
 HostLinks desktopLinks(const std::string& assetsDir, const std::string& language = language::kSource);
+// The release's links, the ones it left empty going to the parents' page at `pageUrl` ("" none).
+HostLinks linksWithParentsPage(const std::string& pageUrl);
 
 // The parents' page in `assetsDir` in `language`, the English one when that language has none
 // ("" when there is no page at all).
