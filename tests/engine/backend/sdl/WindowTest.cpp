@@ -10,7 +10,9 @@
 //     points before and after a resize.
 // A window manager (openbox) runs on the private X server, for fullscreen and title bars as on a
 // desktop. Skipped when Xvfb, openbox or xdotool is not installed (tools/install-deps installs them);
-// the pixel checks also need ImageMagick's import. Every wait is time-boxed.
+// the pixel checks also need ImageMagick's import. Every wait is for what it means (a line of the
+// probe or the game, the window manager's property, the geometry the X server reports, the frame on
+// the screen), never a fixed sleep, and time-boxed generously: a busy machine only makes it longer.
 // Without any display the game must not run invisibly: that part needs no X server.
 #include <signal.h>
 #include <unistd.h>
