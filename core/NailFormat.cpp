@@ -10,6 +10,7 @@
 
 #include "core/NailGallery.h"
 #include "engine/core/Crc32.h"
+#include "engine/core/DecimalText.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ constexpr float kFarthest = 10000, kSmallest = 0.05f, kLargest = 20;
 // ---- writing
 
 void appendFloat(std::string& out, float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);   // the shortest text that reads back the same
-    out.append(buf, r.ptr);
+    out += engine::shortestDecimal(v);   // the shortest text that reads back the same
 }
 
 // ---- reading
@@ -53,8 +52,7 @@ bool readInt(std::string_view s, int lo, int hi, int& out) {
 
 bool readFloat(std::string_view s, float lo, float hi, float& out) {
     float v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v) || v < lo || v > hi) return false;
+    if (!engine::parseDecimal(s, v) || !std::isfinite(v) || v < lo || v > hi) return false;
     out = v;
     return true;
 }

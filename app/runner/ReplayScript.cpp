@@ -1,11 +1,11 @@
 #include "app/runner/ReplayScript.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <sstream>
+
+#include "engine/core/DecimalText.h"
 
 namespace {
 
@@ -28,35 +28,9 @@ std::vector<std::string> split(const std::string& s) {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Decimal notation only: [+-] digits [. digits] [e [+-] digits], with a digit before or after the
-// point. strtod alone would also take hex (0x10, 0x1p3), inf and nan.
-bool isDecimal(const std::string& t) {
-    std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < t.size() && isDigit(t[i])) ++i, ++digits;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && isDigit(t[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        std::size_t exp = 0;
-        while (i < t.size() && isDigit(t[i])) ++i, ++exp;
-        if (exp == 0) return false;
-    }
-    return i == t.size();
-}
-
+// point; never hex (0x10, 0x1p3), inf or nan.
 bool parseNumber(const std::string& text, double& out) {
-    if (!isDecimal(text)) return false;
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
-    out = v;
-    return true;
+    return engine::parseDecimal(text, out, {.leadingPlus = true});
 }
 
 bool isTouchVerb(const std::string& word) {

@@ -119,8 +119,8 @@ json audioJson() {
 
 json storeJson() {
     json out = json::object();
-    for (const auto& [key, value] : engine::store().values())
-        std::visit([&](auto v) { out[key] = v; }, value);
+    for (const auto& entry : engine::store().values())
+        std::visit([&](auto v) { out[entry.first] = v; }, entry.second);
     return out;
 }
 

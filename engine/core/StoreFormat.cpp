@@ -12,7 +12,6 @@
 // complete, well-formed file: the header, entries with valid values and no duplicate key, the end
 // line with the right count and checksum, and nothing after it; at most kStoreMaxFileSize bytes.
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +22,7 @@
 #include <variant>
 
 #include "engine/core/Crc32.h"
+#include "engine/core/DecimalText.h"
 #include "engine/core/Store.h"
 
 namespace engine {
@@ -63,8 +63,7 @@ bool parseValue(char type, std::string_view v, Store::Value& out) {
     }
     case 'f': {
         float f = 0;
-        auto r = std::from_chars(first, last, f, std::chars_format::general);
-        if (r.ec != std::errc() || r.ptr != last) return false;
+        if (!parseDecimal(v, f, {.infinityAndNan = true})) return false;
         out = f;
         return true;
     }
@@ -81,9 +80,7 @@ void appendValue(std::string& s, const Store::Value& v) {
         auto r = std::to_chars(buf, buf + sizeof buf, *i);
         s.append(buf, r.ptr);
     } else {
-        // Shortest text that reads back as the same float.
-        auto r = std::to_chars(buf, buf + sizeof buf, std::get<float>(v));
-        s.append(buf, r.ptr);
+        s += shortestDecimal(std::get<float>(v));   // reads back as the same float
     }
 }
 

@@ -1,20 +1,43 @@
 // ParticleConfig.cpp - reads an emitter definition (an XML property list) into a ParticleConfig.
 //
-// Kept apart from ParticleSystem.cpp so that the fuzz target can build it with nothing but
-// pugixml. The reader looks only at the top-level <dict> of the <plist>; values may be <real>,
-// <integer>, <string> (holding a number or a file name), <true/> or <false/>; other elements and
-// unknown keys are skipped.
-#include <charconv>
+// Kept apart from ParticleSystem.cpp so that the fuzz target can build it with nothing but the
+// header-only XML parser (rapidxml, the same on every platform). The reader looks only at the
+// top-level <dict> of the <plist>; values may be <real>, <integer>, <string> (holding a number or a
+// file name), <true/> or <false/>; other elements and unknown keys are skipped.
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 
-#include <pugixml.hpp>
+// The parser reports malformed XML through parse_error_handler (below) instead of an exception, so
+// the reader works the same where exceptions are off.
+#define RAPIDXML_NO_EXCEPTIONS
+#include <rapidxml/rapidxml.hpp>
 
+#include "engine/core/DecimalText.h"
 #include "engine/widgets/ParticleSystem.h"
+
+namespace {
+
+// The parse under way on this thread: malformed XML jumps back out of the parser to it. The parser's
+// own frames hold nothing that needs destroying (its nodes live in the document's pool).
+thread_local std::jmp_buf* parseExit = nullptr;
+
+}  // namespace
+
+namespace rapidxml {
+
+void parse_error_handler(const char* /*what*/, void* /*where*/) {
+    if (parseExit) std::longjmp(*parseExit, 1);
+    std::abort();   // only ever called from inside parseXml
+}
+
+}  // namespace rapidxml
 
 namespace engine {
 
@@ -32,31 +55,51 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool toNumber(std::string_view s, double& out) {
-    s = trim(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return false;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+bool toNumber(std::string_view s, double& out) { return parseDecimal(trim(s), out, {.leadingPlus = true}); }
+
+using XmlNode = rapidxml::xml_node<char>;
+
+// The text of an element: its first text or CDATA child's ("" when it has none).
+const char* childValue(const XmlNode* n) {
+    for (const XmlNode* c = n->first_node(); c; c = c->next_sibling())
+        if (c->type() == rapidxml::node_data || c->type() == rapidxml::node_cdata) return c->value();
+    return "";
+}
+
+// The definitions are a few hundred tags; a file with far more is not one, and its nesting must not
+// take the parser, which descends into each element, deeper than the stack allows.
+constexpr std::size_t kMaxTags = 4096;
+
+// Parses `xml` into `doc` (which keeps pointers into `buffer`); false when it is not well-formed.
+bool parseXml(rapidxml::xml_document<char>& doc, std::string& buffer) {
+    std::jmp_buf exit;
+    parseExit = &exit;
+    if (setjmp(exit) != 0) {
+        parseExit = nullptr;
+        return false;
+    }
+    doc.parse<rapidxml::parse_default | rapidxml::parse_validate_closing_tags>(buffer.data());
+    parseExit = nullptr;
+    return true;
 }
 
 // The top-level dictionary's entries. False when a value is present but not readable.
-bool readDict(const pugi::xml_node& dict, std::map<std::string, PlistValue>& out) {
-    for (pugi::xml_node n = dict.first_child(); n; n = n.next_sibling()) {
-        if (n.type() != pugi::node_element || std::strcmp(n.name(), "key") != 0) continue;
-        std::string key = std::string(trim(n.child_value()));
-        pugi::xml_node v = n.next_sibling();
-        while (v && v.type() != pugi::node_element) v = v.next_sibling();
+bool readDict(const XmlNode* dict, std::map<std::string, PlistValue>& out) {
+    for (const XmlNode* n = dict->first_node(); n; n = n->next_sibling()) {
+        if (n->type() != rapidxml::node_element || std::strcmp(n->name(), "key") != 0) continue;
+        std::string key = std::string(trim(childValue(n)));
+        const XmlNode* v = n->next_sibling();
+        while (v && v->type() != rapidxml::node_element) v = v->next_sibling();
         if (!v) break;
-        if (std::strcmp(v.name(), "key") == 0) continue;   // a key without a value
+        if (std::strcmp(v->name(), "key") == 0) continue;   // a key without a value
         n = v;   // the loop goes on after the value
-        std::string_view type = v.name();
+        std::string_view type = v->name();
         PlistValue pv;
         if (type == "real" || type == "integer") {
-            if (!toNumber(v.child_value(), pv.number)) return false;
+            if (!toNumber(childValue(v), pv.number)) return false;
             pv.isNumber = true;
         } else if (type == "string") {
-            pv.text = v.child_value();
+            pv.text = childValue(v);
             pv.isNumber = toNumber(pv.text, pv.number);
         } else if (type == "true" || type == "false") {
             pv.isNumber = true;
@@ -106,12 +149,14 @@ private:
 
 bool ParticleConfig::parse(const std::string& xml, ParticleConfig& out) {
     if (xml.empty() || xml.size() > kMaxFileSize) return false;
-    pugi::xml_document doc;
-    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) return false;
-    pugi::xml_node root = doc.document_element();
-    pugi::xml_node dict;
-    if (std::strcmp(root.name(), "plist") == 0) dict = root.child("dict");
-    else if (std::strcmp(root.name(), "dict") == 0) dict = root;
+    if (std::count(xml.begin(), xml.end(), '<') > static_cast<std::ptrdiff_t>(kMaxTags)) return false;
+    std::string buffer = xml;   // the parser works in place: names and values end up in it
+    auto doc = std::make_unique<rapidxml::xml_document<char>>();   // its first memory pool is large
+    if (!parseXml(*doc, buffer)) return false;
+    const XmlNode* root = doc->first_node();
+    const XmlNode* dict = nullptr;
+    if (root && std::strcmp(root->name(), "plist") == 0) dict = root->first_node("dict");
+    else if (root && std::strcmp(root->name(), "dict") == 0) dict = root;
     if (!dict) return false;
 
     std::map<std::string, PlistValue> entries;

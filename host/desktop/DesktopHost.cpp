@@ -17,6 +17,7 @@
 #include "engine/core/Platform.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
+#include "host/desktop/DesktopLinks.h"
 #include "DesktopLocale.h"
 #include "HostOverlay.h"
 #include "SharedPictures.h"
@@ -68,11 +69,30 @@ void showBanner(bool on) {
         resetviewscale1();
 }
 
+// The picture was handed on by the share hook: the card says how that went.
+void sharePictureDone(const std::string& path, bool saved, const std::string& where) {
+    HostOverlay* o = overlayNode();
+    if (!o || (saved && where.empty())) {   // a share sheet showed itself: no card
+        if (o) o->hideSpinner();
+        saveShareCallback();
+        return;
+    }
+    if (saved) ENGINE_INFO("share: handed on to %s", where.c_str());
+    else ENGINE_WARN("share: the picture could not be handed on");
+    o->hideSpinner();
+    o->openSaved(saved ? path : "", saved, where);
+}
+
 void sharePicture(const std::string& path) {
     HostState* state = hostState();
     if (!state) return;
     HostState& s = *state;
     const std::time_t now = s.options.clock ? s.options.clock() : std::time(nullptr);
+    if (s.options.share) {
+        s.options.share(path, pictureName(now),
+                        [path](bool saved, const std::string& where) { sharePictureDone(path, saved, where); });
+        return;
+    }
     SavedPicture saved = savePictureCopy(path, s.picturesDir, now);
     if (saved.ok) {
         s.lastSaved = saved.path;
@@ -241,6 +261,7 @@ void installDesktopHost(const DesktopHostOptions& options) {
     s.language = language::chooseLanguage(wanted, shippedLanguages());
     ENGINE_INFO("host: the dialogs' words in %s", s.language.c_str());
     s.overlay = HostOverlay::create(overlayCallbacks(), options.banner, s.language);
+    if (!options.assetsDir.empty()) Host::setLinks(desktopLinks(options.assetsDir, s.language));
     HostOverlay* overlay = s.overlay.get();
     // A desktop host installed before goes now, and its overlay with it.
     Host::install(std::move(host));
@@ -252,7 +273,10 @@ void installDesktopHost(const DesktopHostOptions& options) {
     });
     hostState()->rating = rating.get();
     RatingPlugin::install(std::move(rating));
-    AnalyticsPlugin::install(std::make_unique<JsonlAnalytics>(options.analyticsDir));
+    if (options.keepAnalytics)
+        AnalyticsPlugin::install(std::make_unique<JsonlAnalytics>(options.analyticsDir));
+    else
+        AnalyticsPlugin::install(std::make_unique<AnalyticsPluginImpl>());   // does nothing with any call
 
     engine::Platform& platform = engine::platform();
     if (auto* gated = dynamic_cast<GatedUrlOpener*>(platform.urlOpener())) {

@@ -91,6 +91,49 @@ TEST(ParticleConfigParse, RefusesWhatIsNotAUsableDefinition) {
     }
 }
 
+TEST(ParticleConfigParse, ReadsValuesAsXmlWritesThem) {
+    // Entities, CDATA, comments and processing instructions between a key and its value, and a
+    // document type line before the plist, as property-list editors write them.
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\"><dict>"
+        "<key>maxParticles</key><!-- fifty --><integer>50</integer>"
+        "<key>speed</key><?tool note?><real><![CDATA[12.5]]></real>"
+        "<key>angle</key><real>&#52;5</real>"
+        "<key>textureFileName</key><string>stars &amp; hearts.png</string>"
+        "</dict></plist>";
+    ParticleConfig c;
+    ASSERT_TRUE(ParticleConfig::parse(text, c));
+    EXPECT_EQ(c.maxParticles, 50);
+    EXPECT_EQ(c.speed, 12.5f);
+    EXPECT_EQ(c.angle, 45.0f);
+    EXPECT_EQ(c.texture, "stars & hearts.png");
+}
+
+TEST(ParticleConfigParse, MalformedOrRunawayXmlIsRefusedWithoutACrash) {
+    const std::string good = entry("maxParticles", "<integer>5</integer>");
+    std::string deep;   // nested far deeper than any definition, within the size limit
+    for (int i = 0; i < 200000; ++i) deep += "<a>";
+    const std::pair<const char*, std::string> cases[] = {
+        {"mismatched end tag", "<plist><dict>" + good + "</plist></dict>"},
+        {"bad character reference", plist(good + entry("textureFileName", "<string>&#xZZ;</string>"))},
+        {"cut in a comment", plist(good) + "<!-- and then"},
+        {"cut in an attribute", "<plist version=\"1.0><dict>" + good},
+        {"nested without end", "<plist><dict>" + good + deep},
+        {"too many tags", plist(good + [] {
+             std::string many;
+             for (int i = 0; i < 5000; ++i) many += "<key>k</key><real>1</real>";
+             return many;
+         }())},
+    };
+    for (const auto& [name, text] : cases) {
+        ParticleConfig c;
+        c.texture = "untouched";
+        EXPECT_FALSE(ParticleConfig::parse(text, c)) << name;
+        EXPECT_EQ(c.texture, "untouched") << name;
+    }
+}
+
 TEST(ParticleConfigParse, AbsurdCountsAreClamped) {
     ParticleConfig c;
     ASSERT_TRUE(ParticleConfig::parse(plist(entry("maxParticles", "<integer>2000000000</integer>")), c));

@@ -47,6 +47,19 @@ struct DesktopHostOptions {
     // Where the analytics stand-in keeps its file. Empty: $XDG_STATE_HOME/veltroma, else
     // ~/.local/state/veltroma.
     std::string analyticsDir;
+    // The folder of the game's assets: the links (Host::setLinks) then lead to the parents' page
+    // there in the language of the dialogs, unless the release has its own addresses
+    // (DesktopLinks.h). Empty: the links are left as they are.
+    std::string assetsDir;
+    // False: the analytics stand-in keeps nothing at all, not even a file of its own (a page).
+    bool keepAnalytics = true;
+    // How a shared picture is handed on. Empty: copied into the pictures folder. Otherwise
+    // share(path, name, done) hands it on (`name` is what a copy of it is called,
+    // veltroma-YYYYmmdd-HHMMSS.png) and calls done(saved, where) when that is over: the "Saved"
+    // card (or "Could not save") then shows, naming `where` ("Downloads"); done(true, "") says the
+    // handing-on showed itself (a share sheet), so no card follows.
+    using ShareDone = std::function<void(bool saved, const std::string& where)>;
+    std::function<void(const std::string& path, const std::string& name, ShareDone done)> share;
 };
 
 // Installs the desktop host activity (Host::install), the ad, rating and analytics stand-ins, the

@@ -1,0 +1,66 @@
+// page.js - starts the game: the service worker first (a new version that waits takes over before
+// anything of the game is loaded, so the page never mixes files of two versions), then the program.
+(function () {
+  'use strict';
+
+  var canvas = document.getElementById('canvas');
+  var started = false;
+
+  function supported() {
+    if (typeof WebAssembly !== 'object') return false;
+    try {
+      var probe = document.createElement('canvas');
+      return !!(probe.getContext('webgl') || probe.getContext('experimental-webgl'));
+    } catch (e) {
+      return false;
+    }
+  }
+
+  window.Module = {
+    canvas: canvas,
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    // The game's first scene is running (the loading dots go) and its first frame is drawn.
+    gameLaunched: function () { document.body.classList.add('running'); },
+    gameFirstFrame: function () {
+      if (!window.gameFirstFrameAt) window.gameFirstFrameAt = performance.now();
+    },
+  };
+
+  // The game's whole state as the replay runner dumps it (docs/replay.md).
+  window.gameState = function () {
+    var text = Module._veltroma_state();
+    var json = Module.UTF8ToString(text);
+    Module._free(text);
+    return JSON.parse(json);
+  };
+
+  function startGame() {
+    if (started) return;
+    started = true;
+    if (!supported()) {
+      document.getElementById('unsupported').hidden = false;
+      document.getElementById('loading').hidden = true;
+      return;
+    }
+    var script = document.createElement('script');
+    script.src = 'veltroma.js';
+    document.body.appendChild(script);
+  }
+
+  if (!('serviceWorker' in navigator)) {
+    startGame();
+    return;
+  }
+  navigator.serviceWorker.register('sw.js').then(function (registration) {
+    if (registration.waiting && navigator.serviceWorker.controller) {
+      // A new version is in and waits for this one to go: it takes over now, and the page loads
+      // again from it.
+      navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
+      registration.waiting.postMessage('take-over');
+      setTimeout(startGame, 3000);   // a new version that never takes over: play the one we have
+      return;
+    }
+    startGame();
+  }, startGame);
+})();

@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""The game's page in real headless Chromium (WebGL on SwiftShader), driven with real touch events.
+
+    browser_test.py --site build/debug/web/site [--native build/debug/app/veltroma]
+                    [--replay-dir tests/replays] [--keep DIR] [TestCase.test_name ...]
+
+Each test serves the page's folder on 127.0.0.1 with a fresh browser profile. Exit status 77 (ctest:
+skipped) when Chromium, its driver or Selenium cannot be had here; 1 on a failure.
+"""
+import argparse
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import web_kit  # noqa: E402
+from web_kit import Browser, Failure, Server, poll  # noqa: E402
+
+ARGS = None
+PLAY_AT = (591, 294)
+SOUND_AT = (480, 408)
+MORE_APPS_AT = (694, 430)
+
+
+def title_ready(s):
+    if s.scene != "Main_Screen" or not s.settled:
+        return False
+    play = s.node("play_button")
+    return play["pos"] == [591.0, 294.0] and play["actions"] == 0 and s.node("sound_button")["actions"] == 0
+
+
+class PageTest(unittest.TestCase):
+    """A browser on the served page; what the console said is checked after every test."""
+
+    def setUp(self):
+        self.profile = web_kit.fresh_folder("veltroma-web-profile-")
+        self.downloads = web_kit.fresh_folder("veltroma-web-downloads-")
+        self.server = Server(ARGS.site)
+        self.browser = None
+        self.browsers = []
+        self.allowed_warnings = []
+
+    def tearDown(self):
+        try:
+            for b in self.browsers:
+                problems = [e for e in b.logs() if e.get("level") == "SEVERE" or
+                            (e.get("level") == "WARNING" and e.get("source") == "console-api"
+                             and not any(w in e.get("message", "") for w in self.allowed_warnings))]
+                if problems and not self._outcome_failed():
+                    self.fail("the console has errors or warnings:\n  " +
+                              "\n  ".join(e.get("message", "") for e in problems[:20]))
+        finally:
+            for b in self.browsers:
+                b.quit()
+            self.server.stop()
+            web_kit.remove_folder(self.profile)
+            web_kit.remove_folder(self.downloads)
+
+    def _outcome_failed(self):
+        result = getattr(self._outcome, "result", None)
+        errors = getattr(result, "errors", []) + getattr(result, "failures", [])
+        return any(test is self for test, _ in errors)
+
+    def open(self, query="", **kw):
+        if self.browser is None:
+            self.browser = Browser(self.server, self.profile, downloads=self.downloads, **kw)
+            self.browsers.append(self.browser)
+        self.browser.open(query)
+        return self.browser
+
+    def restart_browser(self):
+        """The browser closed and opened again on the same profile (what it keeps stays)."""
+        self.browsers.remove(self.browser)
+        self.browser.quit()
+        self.browser = None
+
+    def title(self, timeout=30):
+        return self.browser.wait_state("the title screen with its controls in", title_ready, timeout)
+
+    def tap_until(self, at, what, pred, tries=5, timeout=1.5):
+        """Taps at a design point until the game shows it took the tap (a screen takes touches a
+        little after it is built)."""
+        for _ in range(tries):
+            self.browser.tap(*at)
+            try:
+                return self.browser.wait_state(what, pred, timeout)
+            except Failure:
+                continue
+        raise Failure("%s: not after %d taps at %s" % (what, tries, at))
+
+    def service_worker_in_charge(self):
+        self.browser.driver.set_script_timeout(30)
+        self.browser.driver.execute_async_script(
+            "var done = arguments[0]; navigator.serviceWorker.ready.then(function () {"
+            " if (navigator.serviceWorker.controller) { done(); return; }"
+            " navigator.serviceWorker.addEventListener('controllerchange', function () { done(); }); });")
+
+
+class StartTest(PageTest):
+    def test_the_page_reaches_the_title_screen(self):
+        self.open()
+        st = self.browser.wait_state("the splash", lambda s: s.scene in ("SplashScreen", "Main_Screen"), 30)
+        st = self.title()
+        self.assertEqual(st.globals["screenSize"], [768, 1024])
+        self.assertTrue(st.store.get("isGameLaunchFirstTime"))
+        # The first visit wrote the first launch's defaults into the browser's keeping.
+        self.assertEqual((st.store.get("isMusicOn"), st.store.get("isSoundOn"), st.store.get("isReviewCancle")),
+                         (True, True, 0))
+        self.assertEqual(st.d["audio"]["music"]["file"], "bg_sound.mp3")
+
+    def test_every_request_goes_to_the_pages_own_origin(self):
+        self.open()
+        self.title()
+        self.service_worker_in_charge()
+        self.browser.reload()
+        self.title()
+        urls = self.browser.requested_urls()
+        self.assertTrue(urls, "no request was seen at all")
+        foreign = [u for u in urls if not (u.startswith(self.server.origin + "/") or u.startswith("blob:")
+                                           or u.startswith("data:"))]
+        self.assertEqual(foreign, [], "requests left the page's origin")
+        for name in ("/veltroma.wasm", "/veltroma.data", "/manifest.webmanifest"):
+            self.assertIn(self.server.origin + name, urls)
+        self.assertIn("/sw.js", self.server.requests)   # the service worker's own fetches reach the server
+
+
+class KeepTest(PageTest):
+    def test_the_music_switch_is_remembered_after_a_reload_and_a_new_browser(self):
+        self.open()
+        self.title()
+        st = self.tap_until(SOUND_AT, "the music switched off",
+                            lambda s: s.globals.get("isMusicOn") is False and s.store.get("isMusicOn") is False)
+        self.assertEqual(st.node("sound_button")["image"], "soundof1.png")
+        self.assertEqual(st.d["audio"]["music_volume"], 0)
+        time.sleep(0.5)   # the write to IndexedDB (it follows the store's flush within a frame)
+        self.browser.reload()
+        st = self.title()
+        self.assertIs(st.globals["isMusicOn"], False)
+        self.assertEqual(st.node("sound_button")["image"], "soundof1.png")
+        self.assertEqual(st.d["audio"]["music_volume"], 0)
+        # ... and in a browser started again on the same profile, with it back on.
+        self.tap_until(SOUND_AT, "the music switched on", lambda s: s.store.get("isMusicOn") is True)
+        time.sleep(0.5)
+        self.restart_browser()
+        self.open()
+        st = self.title()
+        self.assertIs(st.globals["isMusicOn"], True)
+        self.assertEqual(st.node("sound_button")["image"], "sounodn1.png")
+
+    def test_a_tab_closed_right_after_a_switch_keeps_a_whole_store(self):
+        # Switched and closed at once, again and again: each time the store read back is a whole
+        # one (the game starts without a word about a damaged store) holding one of the two values.
+        self.open()
+        self.title()
+        for round_ in range(3):
+            self.browser.tap(*SOUND_AT)
+            time.sleep(0.02 * round_)
+            self.restart_browser()
+            self.open()
+            st = self.title()
+            self.assertIn(st.store.get("isMusicOn"), (True, False))
+            self.assertEqual(st.store.get("isGameLaunchFirstTime"), True)
+            # (A damaged store would have said so on the console, which tearDown reads.)
+
+
+class BrowserWaysTest(PageTest):
+    def test_escape_and_the_back_gesture_are_the_back_key(self):
+        self.open()
+        self.title()
+        self.tap_until(PLAY_AT, "level selection", lambda s: s.scene == "Level_Screen")
+        self.browser.wait_scene("Level_Screen")
+        self.browser.wait_state("the rating prompt", lambda s: s.dialog() == "rating", 10)
+        # The back key closes the prompt ("later"), then leads back to the title screen.
+        self.browser.key("escape")
+        self.browser.wait_state("the prompt closed", lambda s: s.dialog() == "" and s.store.get("isReviewCancle") == 2, 5)
+        for _ in range(4):   # a screen takes the back key a little after it is built
+            self.browser.driver.back()
+            try:
+                self.browser.wait_state("the title screen after the back gesture", lambda s: s.scene == "Main_Screen", 1.5)
+                break
+            except Failure:
+                self.browser.tap(700, 80)   # a touch puts the page's own entry back on the history
+        st = self.title()
+        self.assertEqual(self.browser.driver.current_url.rstrip("/"), self.server.origin, "the page was left")
+        # On the title screen the back key asks whether to leave.
+        self.browser.tap(700, 80)
+        self.browser.key("escape")
+        st = self.browser.wait_state("the exit dialog", lambda s: s.dialog() == "exit", 5)
+        self.browser.key("escape")   # "no"
+        self.browser.wait_state("the exit dialog closed", lambda s: s.dialog() == "", 5)
+
+    def test_a_hidden_page_is_the_background(self):
+        self.open()
+        st = self.title()
+        self.assertTrue(st.d["audio"]["music"]["playing"])
+        self.browser.driver.minimize_window()   # the page is hidden (as behind another tab or app)
+        st = self.browser.wait_state("the game in the background",
+                                     lambda s: s.d["audio"]["music"]["paused"], 5)
+        first = st.frame
+        time.sleep(1.0)
+        st = self.browser.state()
+        self.assertEqual(st.frame, first, "the game's time went on while its page was hidden")
+        self.assertIn("stopSession", [c["op"] for c in st.d["calls"] if c["to"] == "analytics"])
+        self.browser.driver.maximize_window()
+        st = self.browser.wait_state("the game in the foreground again",
+                                     lambda s: not s.d["audio"]["music"]["paused"] and s.frame > first, 5)
+
+
+class OfflineTest(PageTest):
+    def test_with_the_server_stopped_a_reload_still_plays_from_the_cache(self):
+        self.open()
+        self.title()
+        self.service_worker_in_charge()
+        self.server.stop()
+        self.browser.reload()
+        st = self.title()
+        self.assertTrue(st.store.get("isGameLaunchFirstTime"))
+        self.tap_until(PLAY_AT, "level selection, offline", lambda s: s.scene == "Level_Screen")
+        # ... and in a new browser on the same profile, the next day with no network at all.
+        self.restart_browser()
+        self.open()
+        self.title()
+
+
+def main():
+    global ARGS
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--site", required=True)
+    ap.add_argument("--native", default="")
+    ap.add_argument("--replay-dir", default="")
+    ap.add_argument("--keep", default="")
+    ap.add_argument("--skip", default="", help="skip every test, saying why")
+    ap.add_argument("tests", nargs="*")
+    ARGS = ap.parse_args()
+    if ARGS.skip:
+        print("web: skipped: " + ARGS.skip)
+        return web_kit.SKIP
+    missing = web_kit.missing_tools()
+    if missing:
+        print("web: skipped: Chromium cannot be run here, missing " + missing)
+        return web_kit.SKIP
+    if not os.path.isfile(os.path.join(ARGS.site, "index.html")):
+        print("web: the page's folder %s has no index.html (build the web build first)" % ARGS.site)
+        return 1
+    loader = unittest.TestLoader()
+    module = sys.modules[__name__]
+    suite = loader.loadTestsFromNames(ARGS.tests, module) if ARGS.tests else loader.loadTestsFromModule(module)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
