@@ -208,6 +208,26 @@ class BrowserWaysTest(PageTest):
                                      lambda s: not s.d["audio"]["music"]["paused"] and s.frame > first, 5)
 
 
+class LanguageTest(PageTest):
+    def test_the_dialogs_speak_the_first_of_the_browsers_languages_the_game_has(self):
+        # Italian first (the game has no Italian words), then Austrian German: the dialogs are German.
+        self.open(languages=["it-IT", "de-AT", "en"])
+        self.assertEqual(self.browser.run("return navigator.languages.slice(0, 2)"), ["it-IT", "de-AT"])
+        self.title()
+        self.browser.tap(700, 80)
+        self.browser.key("escape")
+        st = self.browser.wait_state("the exit dialog", lambda s: s.dialog() == "exit", 5)
+        images = set()
+
+        def walk(n):
+            if n.get("image"):
+                images.add(n["image"])
+            for c in n.get("children", []):
+                walk(c)
+        walk(st.node("host_exit", st.overlay))
+        self.assertIn("lang/de/host_text_leave.png", images)
+
+
 class OfflineTest(PageTest):
     def test_with_the_server_stopped_a_reload_still_plays_from_the_cache(self):
         self.open()

@@ -251,7 +251,7 @@ class Browser:
     """Headless Chromium on the page, with WebGL on SwiftShader. `profile` keeps what the browser
     keeps (IndexedDB, the service worker and its cache) from one Browser to the next."""
 
-    def __init__(self, server, profile, width=768, height=1024, downloads=None):
+    def __init__(self, server, profile, width=768, height=1024, downloads=None, languages=None):
         from selenium import webdriver
         from selenium.webdriver.chrome.options import Options
         from selenium.webdriver.chrome.service import Service
@@ -268,9 +268,15 @@ class Browser:
                     "--no-sandbox", "--disable-dev-shm-usage"):
             options.add_argument(arg)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+        prefs = {}
         if downloads:
-            options.add_experimental_option("prefs", {"download.default_directory": downloads,
-                                                      "download.prompt_for_download": False})
+            prefs.update({"download.default_directory": downloads, "download.prompt_for_download": False})
+        if languages:
+            # The browser's list of languages, as its settings would have it (navigator.languages).
+            prefs["intl.accept_languages"] = ",".join(languages)
+            options.add_argument("--lang=" + languages[0])
+        if prefs:
+            options.add_experimental_option("prefs", prefs)
         log = os.path.join(profile, "chromedriver.log")
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver", log_path=log), options=options)
         self.driver.set_script_timeout(30)
