@@ -9,6 +9,7 @@ skipped) when Chromium, its driver or Selenium cannot be had here; 1 on a failur
 """
 import argparse
 import os
+import re
 import sys
 import time
 import unittest
@@ -206,6 +207,56 @@ class BrowserWaysTest(PageTest):
         self.browser.driver.maximize_window()
         st = self.browser.wait_state("the game in the foreground again",
                                      lambda s: not s.d["audio"]["music"]["paused"] and s.frame > first, 5)
+
+
+def gate_digits(st):
+    """The digits the open gate asks for, read from the words it shows (host_word_<d>.png)."""
+    digits = []
+    for i in range(3):
+        image = st.node("host_gate_word_%d" % i, st.overlay)["image"]
+        m = re.search(r"host_word_(\d)\.png$", image)
+        if not m:
+            raise Failure("the gate's word %d shows %r" % (i, image))
+        digits.append(int(m.group(1)))
+    return digits
+
+
+def key_at(digit):
+    """The gate's keypad: 1 2 3 4 5 over 6 7 8 9 0."""
+    k = (digit - 1) % 10
+    return 164 + 110 * (k % 5), 455 if k < 5 else 345
+
+
+class GateTest(PageTest):
+    def open_gate(self):
+        return self.tap_until(MORE_APPS_AT, "the grown-ups' gate",
+                              lambda s: s.dialog() == "gate" and s.node("host_gate", s.overlay)["actions"] == 0
+                              and s.node("host_gate", s.overlay)["scale"] == [1.0, 1.0])
+
+    def test_a_link_opens_only_past_the_gate_in_a_tab_that_cannot_reach_back(self):
+        self.open()
+        self.title()
+        game = self.browser.driver.current_window_handle
+        # Closed without an answer: nothing opens.
+        self.open_gate()
+        self.browser.tap(668, 766)
+        self.browser.wait_state("the gate closed", lambda s: s.dialog() == "", 5)
+        time.sleep(0.5)
+        self.assertEqual(self.browser.driver.window_handles, [game])
+        # Answered: the parents' page, in a tab of its own.
+        time.sleep(1.0)   # the title screen takes touches again a second after the last one
+        st = self.open_gate()
+        for digit in gate_digits(st):
+            self.browser.tap(*key_at(digit))
+            time.sleep(0.15)
+        poll("a new tab", lambda: len(self.browser.driver.window_handles) == 2, 10)
+        tab = [h for h in self.browser.driver.window_handles if h != game][0]
+        self.browser.driver.switch_to.window(tab)
+        poll("the parents' page", lambda: self.browser.driver.current_url.startswith(self.server.origin + "/parents.html"), 10)
+        self.assertIsNone(self.browser.run("return window.opener"), "the new tab can reach the game's page")
+        self.browser.driver.close()
+        self.browser.driver.switch_to.window(game)
+        self.browser.wait_state("the gate gone", lambda s: s.dialog() == "", 5)
 
 
 class LanguageTest(PageTest):
