@@ -124,7 +124,9 @@ TEST(PngFile, WhatIsNotAReadablePngIsRefusedAndLeavesThePixelsAlone) {
         EXPECT_FALSE(engine::decodePng(bytes, p, &why)) << name;
         EXPECT_EQ(p.width, 77) << name;
         EXPECT_FALSE(why.empty()) << name;
-        if (bytes == huge) EXPECT_EQ(why, "too large a picture");
+        if (bytes == huge) {
+            EXPECT_EQ(why, "too large a picture");
+        }
     }
     RgbaPixels p;
     EXPECT_FALSE(engine::readPng("/nonexistent/x.png", p));
