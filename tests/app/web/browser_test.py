@@ -8,8 +8,10 @@ Each test serves the page's folder on 127.0.0.1 with a fresh browser profile. Ex
 skipped) when Chromium, its driver or Selenium cannot be had here; 1 on a failure.
 """
 import argparse
+import json
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
@@ -293,6 +295,39 @@ class OfflineTest(PageTest):
         self.restart_browser()
         self.open()
         self.title()
+
+
+class ReplayTest(PageTest):
+    """The demo played in the page with real touches, frame by frame as the headless runner plays
+    it (tests/replays/web_play.txt): the game must end in the same state, and every scene's
+    screenshot must show what the software-rendered frame of the same moment shows."""
+
+    def native_replay(self, script, out):
+        env = dict(os.environ)
+        proc = subprocess.run([os.path.abspath(ARGS.native), "--headless", "--replay", script, "--seed", "1"], cwd=out, env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        if proc.returncode != 0:
+            raise Failure("the headless replay failed (%d): %s" % (proc.returncode, proc.stdout.decode()[-2000:]))
+
+    def test_the_demo_played_in_the_page_ends_as_the_headless_replay_does(self):
+        script = os.path.abspath(os.path.join(ARGS.replay_dir, "web_play.txt"))
+        native = web_kit.fresh_folder("veltroma-web-native-")
+        self.addCleanup(web_kit.remove_folder, native)
+        self.native_replay(script, native)
+        with open(os.path.join(native, "end.json")) as f:
+            expected = json.load(f)
+
+        self.open("?seed=1&steps=manual")
+        st = self.browser.wait_state("the game launched", lambda s: s.scene == "SplashScreen", 30)
+        self.assertEqual(st.frame, 0, "the game's time ran before the test asked for it")
+        with open(script) as f:
+            commands = web_kit.parse_replay(f.read())
+        replay = web_kit.PageReplay(self.browser, None)
+        replay.run(commands)
+        got = replay.dumps["end.json"].d
+
+        for key in ("frame", "time", "scene", "transition", "globals", "store", "audio", "traces", "tree"):
+            self.assertEqual(got.get(key), expected.get(key), "the dumps differ in %r" % key)
 
 
 def main():

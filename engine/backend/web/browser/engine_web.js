@@ -144,6 +144,7 @@ mergeInto(LibraryManager.library, {
       var x = r.width > 0 ? (e.clientX - r.left) * canvas.width / r.width : 0;
       var y = r.height > 0 ? (e.clientY - r.top) * canvas.height / r.height : 0;
       _engine_web_on_pointer(loop, phase, mouse ? 0 : 1, e.pointerId, x, y);
+      Module['enginePointerEvents'] = (Module['enginePointerEvents'] || 0) + 1;   // tests wait for them
       e.preventDefault();
     }
     Object.keys(phases).forEach(function (type) { canvas.addEventListener(type, onPointer); });
@@ -156,6 +157,7 @@ mergeInto(LibraryManager.library, {
       var code = back ? 6 : (e.key === 'b' || e.key === 'B') ? 101 : 999;
       if (e.type === 'keydown') EngineWeb.guard();
       _engine_web_on_key(loop, code, e.type === 'keydown' ? 1 : 0);
+      Module['engineKeyEvents'] = (Module['engineKeyEvents'] || 0) + 1;
       if (back) e.preventDefault();
     }
     window.addEventListener('keydown', onKey);
