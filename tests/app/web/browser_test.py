@@ -326,8 +326,16 @@ class ReplayTest(PageTest):
         replay.run(commands)
         got = replay.dumps["end.json"].d
 
-        for key in ("frame", "time", "scene", "transition", "globals", "store", "audio", "traces", "tree"):
+        for key in ("frame", "time", "scene", "transition", "globals", "store", "audio", "traces", "tree", "nails"):
             self.assertEqual(got.get(key), expected.get(key), "the dumps differ in %r" % key)
+        self.assertEqual(len(got["nails"]), 1)
+
+        # The finished nail is kept with the settings: the page opened again shows it on its hand.
+        time.sleep(0.5)
+        self.browser.open("?seed=1")
+        st = self.title()
+        self.assertEqual(st.d["nails"], got["nails"])
+        self.assertEqual(st.store.get("isReviewCancle"), 0, "the 'later' of the last visit lasts one visit")
 
 
 def main():
