@@ -11,6 +11,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -279,6 +280,58 @@ class LanguageTest(PageTest):
                 walk(c)
         walk(st.node("host_exit", st.overlay))
         self.assertIn("lang/de/host_text_leave.png", images)
+
+
+class VersionTest(PageTest):
+    def test_a_new_version_takes_over_on_the_next_visit_and_is_never_mixed_with_the_old(self):
+        # Version 2: the same page with a changed index.html, and the service worker naming it.
+        old = self.server.folder
+        new = web_kit.fresh_folder("veltroma-web-v2-")
+        self.addCleanup(web_kit.remove_folder, new)
+        for name in os.listdir(old):
+            shutil.copy(os.path.join(old, name), os.path.join(new, name))
+        with open(os.path.join(new, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        with open(os.path.join(new, "index.html"), "w", encoding="utf-8") as f:
+            f.write(page.replace("<title>", '<meta name="page-version" content="2">\n<title>'))
+        with open(os.path.join(new, "sw.js"), encoding="utf-8") as f:
+            worker = f.read()
+        v1 = re.search(r"var VERSION = '([0-9a-f]+)';", worker).group(1)
+        with open(os.path.join(new, "sw.js"), "w", encoding="utf-8") as f:
+            f.write(worker.replace(v1, "2" * len(v1)))
+
+        def version():
+            return self.browser.run("var m = document.querySelector('meta[name=page-version]');"
+                                    "return m ? m.content : '1';")
+
+        def caches():
+            return sorted(self.browser.driver.execute_async_script(
+                "var done = arguments[0]; caches.keys().then(done);"))
+
+        self.open()
+        self.title()
+        self.service_worker_in_charge()
+        self.assertEqual(caches(), ["veltroma-" + v1])
+        # The server has the new version now: this visit is still all of the old one...
+        self.server.folder = new
+        self.browser.reload()
+        self.title()
+        self.assertEqual(version(), "1")
+        poll("the new version fetched and waiting", lambda: self.browser.driver.execute_async_script(
+            "var done = arguments[0]; navigator.serviceWorker.getRegistration().then(function (r) {"
+            " done(!!(r && r.waiting)); });"), 20)
+        self.assertEqual(version(), "1", "a page of the old version changed under the player")
+        self.assertEqual(caches(), sorted(["veltroma-" + v1, "veltroma-" + "2" * len(v1)]))
+        # ... and the next visit is all of the new one, the old cache gone.
+        self.browser.reload()
+        poll("the new version's page", lambda: self.browser.ready() and version() == "2", 20)
+        self.title()
+        self.assertEqual(caches(), ["veltroma-" + "2" * len(v1)])
+        # Offline, it is the new version that plays.
+        self.server.stop()
+        self.browser.reload()
+        self.title()
+        self.assertEqual(version(), "2")
 
 
 class OfflineTest(PageTest):

@@ -67,11 +67,10 @@ class Server:
 
     def start(self):
         server = self
-        folder = self.folder
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             def __init__(self, *a, **kw):
-                super().__init__(*a, directory=folder, **kw)
+                super().__init__(*a, directory=server.folder, **kw)   # the folder may be changed
 
             def end_headers(self):
                 # As a plain web server would: let the browser revalidate each file.
