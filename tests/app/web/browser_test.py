@@ -262,6 +262,35 @@ class GateTest(PageTest):
         self.browser.wait_state("the gate gone", lambda s: s.dialog() == "", 5)
 
 
+class SoundTest(PageTest):
+    def audio(self):
+        return self.browser.run(
+            "var a = EngineWeb.audio; return a ? {state: a.state, voices: Object.keys(EngineWeb.voices),"
+            " time: a.currentTime} : null;")
+
+    def test_the_page_is_silent_until_touched_and_then_the_music_plays_from_where_it_got_to(self):
+        self.open()
+        st = self.title()
+        self.assertEqual(st.d["audio"]["music"]["file"], "bg_sound.mp3")
+        a = self.audio()
+        self.assertIsNotNone(a, "no Web Audio")
+        self.assertNotEqual(a["state"], "running", "sound before the page was touched")
+        self.assertEqual(a["voices"], [])
+        time.sleep(1.0)
+        self.browser.tap(700, 80)   # a touch on the title's background
+        poll("the page's sound let out", lambda: (self.audio() or {}).get("state") == "running", 5)
+        poll("the music sounding", lambda: "0" in self.audio()["voices"], 5)
+        # The title music is where it would have been had it been heard from the start: more than
+        # the second slept above into the piece, not at its start.
+        started = self.browser.run("var v = EngineWeb.voices[0]; return v ? v.offset : null;")
+        self.assertIsNotNone(started)
+        self.assertGreater(started, 1.0)
+        # The switch on the title screen silences it (the music plays on at volume 0).
+        self.tap_until(SOUND_AT, "the music off", lambda s: s.globals.get("isMusicOn") is False)
+        gain = self.browser.run("return EngineWeb.voices[0].gain.gain.value")
+        self.assertEqual(gain, 0)
+
+
 class LanguageTest(PageTest):
     def test_the_dialogs_speak_the_first_of_the_browsers_languages_the_game_has(self):
         # Italian first (the game has no Italian words), then Austrian German: the dialogs are German.

@@ -263,7 +263,7 @@ class Browser:
                     "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
                     "--disable-default-apps", "--disable-extensions", "--metrics-recording-only",
-                    "--autoplay-policy=user-gesture-required", "--disable-features=Translate,MediaRouter",
+                    "--disable-features=Translate,MediaRouter",
                     "--no-sandbox", "--disable-dev-shm-usage"):
             options.add_argument(arg)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})

@@ -303,7 +303,7 @@ mergeInto(LibraryManager.library, {
     } else {
       g.connect(a.destination);
     }
-    var v = { source: source, gain: g, pan: panner };
+    var v = { source: source, gain: g, pan: panner, offset: offset };
     EngineWeb.voices[voice] = v;
     source.onended = function () {
       if (EngineWeb.voices[voice] === v) delete EngineWeb.voices[voice];
