@@ -314,18 +314,17 @@ int runWindowed(const Options& o) {
     engine::store().open(dataDir);
     engine::stage().setWritablePath(dataDir);
     auto& platform = engine::platform();
-    std::vector<std::string> localPages;
-    if (const std::string page = parentsPage(assets); !page.empty()) localPages.push_back(page);
+    // The parents' page in every language it is written in: the host opens the one of its dialogs.
     platform.setUrlOpener(
-        std::make_unique<CallLoggingUrlOpener>(std::make_unique<engine::XdgUrlOpener>(std::move(localPages))));
+        std::make_unique<CallLoggingUrlOpener>(std::make_unique<engine::XdgUrlOpener>(parentsPages(assets))));
     platform.setFrameCapturer(engine::makeSoftwareCapturer());
     DesktopHostOptions host;
     host.banner = o.banner;
     host.analyticsDir = o.dataDir;   // a run in a folder of its own keeps everything there
+    host.assetsDir = assets;         // the links lead to the parents' page in the dialogs' language
     installDesktopHost(host);
     registerScreens(game.flow);
     registerPlayAreas(game.flow);
-    Host::setLinks(desktopLinks(assets));
     entryPointLine();
     GameApplication app;
     engine::DesktopOptions desk;

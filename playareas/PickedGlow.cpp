@@ -1,4 +1,4 @@
-// PickedGlow.cpp - the picked sticker's glow: fitted round the sticker's box every frame.
+// PickedGlow.cpp - the picked sticker's glow: fitted round the sticker, and turned with it, every frame.
 #include "PickedGlow.h"
 
 #include <algorithm>
@@ -50,11 +50,13 @@ void PickedGlow::fit() {
         setVisible(false);
         return;
     }
-    // The box of the sticker as it stands now, turned and sized, in the parent's space; the light
-    // goes round it (a square one, as the stickers are).
-    const Rect box = s->getBoundingBox();
-    const float side = std::max(box.size.width, box.size.height);
+    // The sticker's own square as it stands now, sized and turned: the light goes round it and turns
+    // with it, so it hugs a turned sticker's sides instead of the upright box round it.
+    const Size own = s->getContentSize();
+    const float side = std::max(own.width * std::fabs(s->getScaleX()), own.height * std::fabs(s->getScaleY()));
+    const Rect box = s->getBoundingBox();   // its middle is the sticker's, whatever its turn
     setPosition(box.midX(), box.midY());
+    setRotation(s->getRotation());
     setScale(side > 0 ? (side + 2 * kGap) / kInner : 0.0f);
     const float breath = 0.875f + 0.125f * std::cos(clock_ * 2 * 3.14159265f / kBreathSeconds);
     setOpacity(static_cast<uint8_t>(std::lround(255 * breath)));

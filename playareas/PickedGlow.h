@@ -1,6 +1,6 @@
 // PickedGlow.h - what shows which sticker is picked: a soft light all round the sticker's box (and
 // nothing inside it, so the sticker shows as it is), which follows the sticker wherever it is
-// dragged, turned or resized, and breathes gently. The decoration step keeps one, behind the picked
+// dragged, resized or turned (it turns with it), and breathes gently. The decoration step keeps one, behind the picked
 // sticker; it is hidden while no sticker is picked.
 #pragma once
 

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/DrawList.h"
 #include "engine/core/Stage.h"
 
 namespace engine {
@@ -17,6 +18,24 @@ bool Scene::init() {
     setAnchorPoint({0.5f, 1.0f});
     setPosition(ds.width / 2, ds.height);
     return true;
+}
+
+void Scene::adjustChildContext(DrawContext& ctx, const AffineTransform& world) const {
+    const Size ds = engine::stage().getDesignSize();
+    const Rect own = world.applyToRect(Rect(0, 0, getContentSize().width, getContentSize().height));
+    // A scene that covers the whole screen needs no clip (and its draw commands stay unclipped).
+    constexpr float kSlack = 0.01f;
+    if (own.minX() <= kSlack && own.minY() <= kSlack && own.maxX() >= ds.width - kSlack &&
+        own.maxY() >= ds.height - kSlack)
+        return;
+    Rect clip = own;
+    if (ctx.clipped) {
+        const float x0 = std::max(clip.minX(), ctx.clip.minX()), y0 = std::max(clip.minY(), ctx.clip.minY());
+        const float x1 = std::min(clip.maxX(), ctx.clip.maxX()), y1 = std::min(clip.maxY(), ctx.clip.maxY());
+        clip = Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+    }
+    ctx.clip = clip;
+    ctx.clipped = true;
 }
 
 TransitionFade* TransitionFade::create(float duration, Scene* outgoing, Scene* incoming) {

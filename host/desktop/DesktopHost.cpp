@@ -17,6 +17,7 @@
 #include "engine/core/Platform.h"
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
+#include "host/desktop/DesktopLinks.h"
 #include "DesktopLocale.h"
 #include "HostOverlay.h"
 #include "SharedPictures.h"
@@ -261,6 +262,7 @@ void installDesktopHost(const DesktopHostOptions& options) {
     s.language = language::chooseLanguage(wanted, shippedLanguages());
     ENGINE_INFO("host: the dialogs' words in %s", s.language.c_str());
     s.overlay = HostOverlay::create(overlayCallbacks(), options.banner, s.language);
+    if (!options.assetsDir.empty()) Host::setLinks(desktopLinks(options.assetsDir, s.language));
     HostOverlay* overlay = s.overlay.get();
     // A desktop host installed before goes now, and its overlay with it.
     Host::install(std::move(host));

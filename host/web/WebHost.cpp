@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/HostActivity.h"
+#include "core/Language.h"
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/DesktopLinks.h"
 
@@ -63,5 +64,7 @@ void installWebHost(const WebHostOptions& web) {
     // desktop chooses from its locale.
     options.languages = browserLanguages();
     installDesktopHost(options);
-    Host::setLinks(linksWithParentsPage(web.parentsPage));
+    // The parents' pages are files of the page's own folder, one in each language of the dialogs.
+    const std::string code = desktop_host::language();
+    Host::setLinks(linksWithParentsPage(code == language::kSource ? "parents.html" : "parents." + code + ".html"));
 }

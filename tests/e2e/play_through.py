@@ -571,6 +571,15 @@ class Play:
     def sticker_sprite(self, node):
         return self.sprite(node["image"], tuple(node["pos"]), rotation=node["rotation"], scale=tuple(node["scale"]))
 
+    def within_own_square(self, node, margin):
+        """The upright square inside a sticker's own (turned) square: the picked sticker's glow lies
+        all round its own square and turns with it, so it reaches into the corners of the upright box
+        round a turned sticker, but never in here."""
+        cx, cy = self.centre(node)
+        turn = math.radians(node["rotation"])
+        half = node["size"][0] * abs(node["scale"][0]) / 2.0 / (abs(math.cos(turn)) + abs(math.sin(turn)))
+        return Region(cx - half + margin, cy - half + margin, cx + half - margin, cy + half - margin)
+
     def expect_random_spot(self, node, image):
         x, y = node["pos"]
         if not (200 <= x <= 568 and 400 <= y <= 800) or node["image"] != image or node["rotation"] != 0:
@@ -653,9 +662,8 @@ class Play:
         shot = self.shot("step4_two_stickers")
         with_two = scene + [self.sticker_sprite(one), self.sticker_sprite(two)]
         for node in (one, two):
-            x0, y0, w, h = self.box(node)
             self.expect(shot, "sticker %d at %s, turned %.0f" % (node["tag"], node["pos"], node["rotation"]), with_two,
-                        [Region(x0 + 4, y0 + 4, x0 + w - 4, y0 + h - 4)], step=4)
+                        [self.within_own_square(node, 4)], step=4)
         x0, y0, w, h = self.box(one)
         self.expect_not(shot, "sticker 1 upright", scene + [self.sprite(one["image"], tuple(one["pos"])),
                                                             self.sticker_sprite(two)],

@@ -81,8 +81,10 @@ inline void expectInstalledFiles(const std::filesystem::path& prefix) {
     EXPECT_TRUE(fs::is_regular_file(assets / "lang" / "languages.txt"));
     for (const char* code : {"de", "es", "fr"})
         EXPECT_TRUE(fs::is_regular_file(assets / "lang" / code / "host_word_7.png")) << code;
-    // The parents' page the game's links open, with its picture.
+    // The parents' page the game's links open, in every language, with its picture.
     EXPECT_TRUE(fs::is_regular_file(assets / "parents.html"));
+    for (const char* code : {"de", "es", "fr"})
+        EXPECT_TRUE(fs::is_regular_file(assets / (std::string("parents.") + code + ".html"))) << code;
     EXPECT_TRUE(fs::is_regular_file(assets / "parents-icon.svg"));
 
     const fs::path share = prefix / VELTROMA_INSTALL_DATAROOTDIR;

@@ -137,4 +137,51 @@ TEST_F(StickerGlow, OnlyThePickedStickerGlowsAndItsGlowFollowsIt) {
     EXPECT_FALSE(l->picked_glow->isVisible());
 }
 
+// Points on short lines across each side of a square of half-side `half` turned `degrees` clockwise
+// round `c`, from `d0` to `d1` units outside the side.
+std::vector<Color4B> alongSides(const engine::SoftwareFrame& f, Vec2 c, float degrees, float half, float d0,
+                                float d1) {
+    const float r = degrees * 3.14159265f / 180;
+    const Vec2 u{std::cos(r), -std::sin(r)}, v{std::sin(r), std::cos(r)};   // the square's own axes
+    std::vector<Color4B> out;
+    for (int side = 0; side < 4; ++side) {
+        const Vec2 n = side == 0 ? u : side == 1 ? v : side == 2 ? Vec2{-u.x, -u.y} : Vec2{-v.x, -v.y};
+        const Vec2 t{-n.y, n.x};
+        for (float along = -0.6f * half; along <= 0.6f * half; along += 6)
+            for (float d = d0; d <= d1; d += 2) {
+                const float x = c.x + n.x * (half + d) + t.x * along, y = c.y + n.y * (half + d) + t.y * along;
+                const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
+                if (px >= 0 && px < 768 && py >= 0 && py < 1024) out.push_back(f.pixel(px, 1023 - py));
+            }
+    }
+    return out;
+}
+
+// A turned sticker's glow turns with it: it hugs the sticker's own sides, not the upright box round
+// the turned sticker (which at 45 degrees stands far off its sides).
+TEST_F(StickerGlow, ATurnedStickersGlowTurnsWithIt) {
+    const Vec2 a{347, 690}, b{347, 450};
+    Sprite* turned = add(9, a);
+    add(6, b);
+    pick(a);
+    ASSERT_EQ(l->selected_sticker, turned->getTag());
+    const Vec2 right = scenario::centreOf(l->sticker_buttons[PlayArea_4::kTurnRightTag - 101]);
+    h.down(right.x, right.y);
+    h.wait(0.4);
+    h.up(right.x, right.y);
+    const float degrees = turned->getRotation();
+    ASSERT_GT(degrees, 35);
+    ASSERT_LT(degrees, 55);
+    const auto sidesPicked = alongSides(*drawNow(frame), a, degrees, 50, 4, 10);
+    // Outside the upright box's corners, beyond the turned sticker's sides by far.
+    const auto cornersPicked = alongSides(*drawNow(frame), a, degrees, 50, 36, 46);
+
+    pick(b);   // the glow goes to the other sticker: the turned one as it is alone
+    ASSERT_NE(l->selected_sticker, turned->getTag());
+    const auto sidesAlone = alongSides(*drawNow(frame), a, degrees, 50, 4, 10);
+    const auto cornersAlone = alongSides(*drawNow(frame), a, degrees, 50, 36, 46);
+    EXPECT_GT(lighter(sidesAlone, sidesPicked), 0.4) << "light just outside the turned sticker's sides";
+    EXPECT_LT(lighter(cornersAlone, cornersPicked), 0.05) << "light far off the sticker, round its upright box";
+}
+
 }  // namespace

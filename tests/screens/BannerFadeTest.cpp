@@ -117,3 +117,34 @@ INSTANTIATE_TEST_SUITE_P(Banner, BannerThroughAFade,
                                            BannerDuringFade{"ComesNearTheEnd", 1.55, 0, kSqueezedBottom},
                                            BannerDuringFade{"ComesAndGoes", 1.2, 1.6, 1023}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Below a squeezed scene the band is the host's: nothing of the scene is drawn there, not even the
+// sparkles of a chosen hand card that fall past the scene's bottom edge before the fade.
+TEST(BannerBand, NothingOfTheSceneFallsIntoTheBand) {
+    GameHarness h;
+    DrawnFrame frame;
+    ASSERT_TRUE(frame.ok());
+    h.launch();
+    h.wait(4);
+    h.bannerOn();
+    h.wait(1.1);
+    h.tap(591, 294);
+    h.wait(2.5);   // level selection, its cards in
+    ASSERT_EQ(h.sceneName(), "Level_Screen");
+    h.tap(220, 330);   // the lower left hand: its sparkles burst at the card and fall
+    int strayFrames = 0;
+    double firstStray = -1;
+    for (int i = 0; i < 150; ++i) {
+        h.frames(1);
+        frame.render();
+        bool stray = false;
+        for (int y = kSqueezedBottom + 2; y < 1024 && !stray; ++y)
+            for (int x = 0; x < 768 && !stray; ++x) {
+                const engine::Color4B c = frame.at(x, y);
+                stray = c.r > 8 || c.g > 8 || c.b > 8;
+            }
+        if (stray && strayFrames++ == 0) firstStray = engine::stage().time();
+    }
+    ASSERT_EQ(h.sceneName(), "PlayArea_1");
+    EXPECT_EQ(strayFrames, 0) << "the scene drew into the band from " << firstStray << " s on";
+}

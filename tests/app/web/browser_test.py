@@ -309,6 +309,23 @@ class LanguageTest(PageTest):
                 walk(c)
         walk(st.node("host_exit", st.overlay))
         self.assertIn("lang/de/host_text_leave.png", images)
+        # ... and the links lead to the parents' page in German.
+        self.browser.key("escape")
+        self.browser.wait_state("the exit dialog closed", lambda s: s.dialog() == "", 5)
+        time.sleep(1.0)
+        st = self.tap_until(MORE_APPS_AT, "the grown-ups' gate",
+                            lambda s: s.dialog() == "gate" and s.node("host_gate", s.overlay)["actions"] == 0)
+        for digit in gate_digits(st):
+            self.browser.tap(*key_at(digit))
+            time.sleep(0.15)
+        game = self.browser.driver.current_window_handle
+        poll("a new tab", lambda: len(self.browser.driver.window_handles) == 2, 10)
+        self.browser.driver.switch_to.window([h for h in self.browser.driver.window_handles if h != game][0])
+        poll("the German parents' page",
+             lambda: self.browser.driver.current_url == self.server.origin + "/parents.de.html", 10)
+        self.assertEqual(self.browser.run("return document.documentElement.lang"), "de")
+        self.browser.driver.close()
+        self.browser.driver.switch_to.window(game)
 
 
 class VersionTest(PageTest):

@@ -961,6 +961,58 @@ TEST_F(DesktopHostTest, AGermanDesktopGetsTheGateAndTheDialogsInGerman) {
                 "host_text_leave.png");
 }
 
+// The parents' page the gate lets a grown-up through to is in the language of the dialogs, chosen
+// from the desktop's locale the same way: the more-apps button opens it, the rating prompt's "rate"
+// opens its part about reaching the makers; a language the game lacks gets the English page.
+struct ParentsPageLanguage {
+    const char* name;
+    LocaleValues env;
+    const char* file;       // beside the assets
+    const char* lang;       // the page's lang attribute
+    const char* heading;    // its heading of the part about what is sent
+};
+
+class ParentsPageLanguageTest : public DesktopHostTest, public ::testing::WithParamInterface<ParentsPageLanguage> {};
+
+TEST_P(ParentsPageLanguageTest, TheGateOpensTheParentsPageInTheDialogsLanguage) {
+    const ParentsPageLanguage& c = GetParam();
+    LocaleEnvironment locale(c.env);
+    options.language = "";   // the desktop's
+    options.assetsDir = VELTROMA_TEST_ASSETS;
+    install();
+    const std::string page = (fs::path(VELTROMA_TEST_ASSETS) / c.file).lexically_normal().string();
+    ASSERT_TRUE(fs::is_regular_file(page)) << page;
+
+    h.launch();
+    h.wait(2.5 + 1.0 + 2.6);   // the splash, the fade, the title screen's controls coming in
+    ASSERT_EQ(h.sceneName(), "Main_Screen");
+    h.tap(694, 430);   // more apps
+    h.wait(0.4 + 0.2);
+    ASSERT_EQ(desktop_host::openDialog(), "gate");
+    answerGate();
+    ASSERT_EQ(h.urls().opened.size(), 1u);
+    EXPECT_EQ(h.urls().opened[0], fileUrl(page));
+    EXPECT_EQ(Host::links().rate, fileUrl(page) + "#contact");
+
+    std::ifstream in(page, std::ios::binary);
+    const std::string html(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(html.find(std::string("<html lang=\"") + c.lang + "\">"), std::string::npos);
+    EXPECT_NE(html.find(std::string("<h2>") + c.heading + "</h2>"), std::string::npos) << c.heading;
+    if (std::string(c.lang) != "en") {
+        EXPECT_EQ(html.find("<h2>Nothing is sent</h2>"), std::string::npos) << "an English heading on the page";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ParentsPageLanguageTest,
+    ::testing::Values(
+        ParentsPageLanguage{"German", {{"LANG", "de_AT.UTF-8"}}, "parents.de.html", "de", "Nichts wird gesendet"},
+        ParentsPageLanguage{"Spanish", {{"LANG", "es_MX.UTF-8"}}, "parents.es.html", "es", "No se envía nada"},
+        ParentsPageLanguage{"French", {{"LANGUAGE", "fr_CA:en"}, {"LANG", "en_CA.UTF-8"}}, "parents.fr.html", "fr",
+                            "Rien n’est envoyé"},
+        ParentsPageLanguage{"ItalianGetsEnglish", {{"LANG", "it_IT.UTF-8"}}, "parents.html", "en", "Nothing is sent"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Each language the game has is found from the desktop's locale; what it lacks is English.
 TEST_F(DesktopHostTest, TheDialogsAreInTheLocalesLanguageOrEnglish) {
     struct Case {

@@ -31,36 +31,59 @@ std::vector<std::string> attributeValues(const std::string& html, const std::str
     return values;
 }
 
-TEST(ParentsPage, IsBuiltWithTheAssetsAndEveryLinkLeadsSomewhere) {
-    const std::string path = parentsPage(VELTROMA_TEST_ASSETS);
-    ASSERT_FALSE(path.empty()) << "no parents.html in " << VELTROMA_TEST_ASSETS;
-    const std::string html = readFile(path);
-    ASSERT_FALSE(html.empty());
+TEST(ParentsPage, IsBuiltWithTheAssetsInEveryLanguageAndEveryLinkLeadsSomewhere) {
+    const std::vector<std::string> pages = parentsPages(VELTROMA_TEST_ASSETS);
+    // English and the three languages of the dialogs.
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages[0], parentsPage(VELTROMA_TEST_ASSETS));
+    for (const std::string& path : pages) {
+        SCOPED_TRACE(path);
+        const std::string html = readFile(path);
+        ASSERT_FALSE(html.empty());
 
-    const std::vector<std::string> ids = attributeValues(html, "id");
-    const std::set<std::string> anchors(ids.begin(), ids.end());
-    std::vector<std::string> links = attributeValues(html, "href");
-    const std::vector<std::string> sources = attributeValues(html, "src");
-    links.insert(links.end(), sources.begin(), sources.end());
-    ASSERT_GE(links.size(), 5u);
-    for (const std::string& link : links) {
-        SCOPED_TRACE(link);
-        ASSERT_FALSE(link.empty());
-        if (link[0] == '#') {
-            EXPECT_EQ(anchors.count(link.substr(1)), 1u) << "an anchor of the page";
-        } else if (link.rfind("https://", 0) == 0) {
-            // The one address outside: the licence of the art and sounds, where its text lives.
-            EXPECT_EQ(link, "https://creativecommons.org/licenses/by/4.0/");
-        } else if (link.rfind("mailto:", 0) == 0) {
-            EXPECT_GT(link.size(), 8u);
-        } else {
-            EXPECT_TRUE(fs::is_regular_file(fs::path(path).parent_path() / link)) << "a file shipped beside the page";
+        const std::vector<std::string> ids = attributeValues(html, "id");
+        const std::set<std::string> anchors(ids.begin(), ids.end());
+        std::vector<std::string> links = attributeValues(html, "href");
+        const std::vector<std::string> sources = attributeValues(html, "src");
+        links.insert(links.end(), sources.begin(), sources.end());
+        ASSERT_GE(links.size(), 5u);
+        for (const std::string& link : links) {
+            SCOPED_TRACE(link);
+            ASSERT_FALSE(link.empty());
+            if (link[0] == '#') {
+                EXPECT_EQ(anchors.count(link.substr(1)), 1u) << "an anchor of the page";
+            } else if (link.rfind("https://", 0) == 0) {
+                // The one address outside: the licence of the art and sounds, where its text lives.
+                EXPECT_EQ(link, "https://creativecommons.org/licenses/by/4.0/");
+            } else if (link.rfind("mailto:", 0) == 0) {
+                EXPECT_GT(link.size(), 8u);
+            } else {
+                EXPECT_TRUE(fs::is_regular_file(fs::path(path).parent_path() / link))
+                    << "a file shipped beside the page";
+            }
         }
+        // Both links of the game land on the page or one of its parts.
+        EXPECT_EQ(anchors.count("contact"), 1u);
+        EXPECT_EQ(html.find(".example"), std::string::npos) << "no placeholder address";
+        EXPECT_EQ(html.find("@VELTROMA"), std::string::npos) << "every placeholder of the source filled in";
+        EXPECT_EQ(html.find("{{"), std::string::npos) << "every text of the template filled in";
+        EXPECT_EQ(html.find("{url}"), std::string::npos);
+        EXPECT_EQ(html.find("{link}"), std::string::npos);
+        // The licence's own text, in English on every page: the text that binds.
+        EXPECT_NE(html.find("Permission is hereby granted, free of charge"), std::string::npos);
     }
-    // Both links of the game land on the page or one of its parts.
-    EXPECT_EQ(anchors.count("contact"), 1u);
-    EXPECT_EQ(html.find(".example"), std::string::npos) << "no placeholder address";
-    EXPECT_EQ(html.find("@VELTROMA"), std::string::npos) << "every placeholder of the source filled in";
+}
+
+// The page of a language is found only by a code of the assets' language list; anything else is
+// the English page.
+TEST(ParentsPage, OfALanguageTheGameLacksIsTheEnglishOne) {
+    const std::string english = parentsPage(VELTROMA_TEST_ASSETS);
+    ASSERT_FALSE(english.empty());
+    EXPECT_EQ(fs::path(english).filename(), "parents.html");
+    EXPECT_EQ(fs::path(parentsPage(VELTROMA_TEST_ASSETS, "fr")).filename(), "parents.fr.html");
+    for (const char* code : {"it", "", "../parents", "de/../../x", "EN"})
+        EXPECT_EQ(parentsPage(VELTROMA_TEST_ASSETS, code), english) << code;
+    EXPECT_EQ(desktopLinks(VELTROMA_TEST_ASSETS, "es").moreApps, fileUrl(parentsPage(VELTROMA_TEST_ASSETS, "es")));
 }
 
 TEST(ParentsPage, SaysWhatAParentNeedsToKnowAndLoadsNothingFromOutside) {

@@ -11,6 +11,10 @@ class Scene : public Node {
 public:
     static Scene* create() { return makeAutoreleased<Scene>(); }
     bool init() override;
+    // A scene squeezed into part of the screen draws only inside its own rectangle: the band it
+    // frees is the host's, and whatever strays past the scene's edge (falling sparkles, a panel
+    // sliding in) stays hidden there as it would off the screen.
+    void adjustChildContext(DrawContext& ctx, const AffineTransform& world) const override;
 };
 
 // A fade through black from the outgoing to the incoming scene. Both scenes run (timers, actions)

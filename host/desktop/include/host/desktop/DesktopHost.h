@@ -51,6 +51,10 @@ struct DesktopHostOptions {
     // Where the analytics stand-in keeps its file. Empty: $XDG_STATE_HOME/veltroma, else
     // ~/.local/state/veltroma.
     std::string analyticsDir;
+    // The folder of the game's assets: the links (Host::setLinks) then lead to the parents' page
+    // there in the language of the dialogs, unless the release has its own addresses
+    // (DesktopLinks.h). Empty: the links are left as they are.
+    std::string assetsDir;
     // False: the analytics stand-in keeps nothing at all, not even a file of its own (a page).
     bool keepAnalytics = true;
     // How a shared picture is handed on. Empty: copied into the pictures folder. Otherwise
