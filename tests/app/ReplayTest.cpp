@@ -895,7 +895,7 @@ TEST_F(Executable, AStoreKeyThatIsNotUtf8IsDumpedOnSignalAndTheGameGoesOn) {
     posix_spawn_file_actions_destroy(&files);
 
     auto waitFor = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 1200 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return done();
     };
     auto alive = [&] { return ::waitpid(pid, nullptr, WNOHANG) == 0; };

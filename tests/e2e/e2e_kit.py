@@ -281,18 +281,20 @@ def tool_path(name):
 
 
 class XServer:
-    """A private Xvfb; it picks a free display number itself (-displayfd)."""
+    """A private Xvfb; it picks a free display number itself (-displayfd). -noreset: by default the
+    server resets when its last client leaves and turns away a client that connects meanwhile (the
+    game, while one of the short xdotool calls ends)."""
 
     def __init__(self, width=1280, height=1024):
         r, w = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp",
-            ],
+             "-noreset"],
             pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         os.close(w)
         number = b""
-        end = time.monotonic() + 20
+        end = time.monotonic() + 60
         os.set_blocking(r, False)
         while b"\n" not in number and time.monotonic() < end and self.proc.poll() is None:
             try:
@@ -367,7 +369,7 @@ class Game:
     def alive(self):
         return self.proc.poll() is None
 
-    def state(self, timeout=10.0):
+    def state(self, timeout=30.0):
         """The game's state dump (docs/replay.md), written after the next frame."""
         if not self.alive():
             raise Failure("the game has ended (exit status %s)" % self.proc.returncode)
@@ -388,9 +390,26 @@ class Game:
         return State(deadline_poll("the state dump", read, timeout, 0.02))
 
     def stop(self):
-        code = stop_process(self.proc, signal.SIGTERM, 10)
+        code = stop_process(self.proc, signal.SIGTERM, 30)
         self.log.close()
         return code
+
+    def paused(self):
+        """Stops the game while a screenshot is taken, so that the picture is the frame of the state
+        just read (a card shown for two seconds is still on it however long the screenshot takes).
+        Its clock moves by one frame at most meanwhile: the step is capped at 0.1 s."""
+        game = self
+
+        class Paused:
+            def __enter__(self):
+                if game.alive():
+                    game.proc.send_signal(signal.SIGSTOP)
+
+            def __exit__(self, *exc):
+                if game.proc.poll() is None:
+                    game.proc.send_signal(signal.SIGCONT)
+                return False
+        return Paused()
 
     def log_tail(self, lines=40):
         try:
@@ -474,17 +493,26 @@ class Window:
     """The game's window: its size, pointer and keys (xdotool), screenshots (ImageMagick).
     w and h are the picture's size in it, win_w and win_h the window's."""
 
-    def __init__(self, display, env):
+    def __init__(self, display, env, game=None):
         self.env = dict(env)
         self.env["DISPLAY"] = display
-        out = self.xdotool(["search", "--sync", "--name", "^Veltroma$"], timeout=30)
-        ids = out.split()
-        if not ids:
-            raise Failure("no window titled Veltroma")
+
+        # Once it is shown. A search ends with an X error when a window it looks at goes away meanwhile
+        # (SDL makes and drops one to learn what OpenGL offers): it is asked again then.
+        def shown():
+            if game is not None and not game.alive():
+                raise Failure("the game ended before its window was shown (exit status %s)" % game.proc.returncode)
+            try:
+                out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Veltroma$"], env=self.env,
+                                     capture_output=True, timeout=30)
+            except subprocess.TimeoutExpired:
+                return None
+            return out.stdout.decode().split() if out.returncode == 0 else None
+        ids = deadline_poll("a window titled Veltroma", shown, 60, 0.05)
         self.id = ids[0]
         self.refresh_size()
 
-    def xdotool(self, args, timeout=15):
+    def xdotool(self, args, timeout=30):
         try:
             out = subprocess.run(["xdotool"] + args, env=self.env, capture_output=True, timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -502,7 +530,7 @@ class Window:
 
     def resize(self, w, h):
         self.xdotool(["windowsize", "--sync", self.id, str(w), str(h)])
-        deadline_poll("the window to become %d x %d" % (w, h), lambda: self.refresh_size() == (w, h), 10)
+        deadline_poll("the window to become %d x %d" % (w, h), lambda: self.refresh_size() == (w, h), 30)
 
     def focus(self):
         self.xdotool(["windowfocus", "--sync", self.id])
@@ -549,9 +577,9 @@ class Window:
     def grab(self):
         try:
             out = subprocess.run(["import", "-window", self.id, "-depth", "8", "ppm:-"], env=self.env,
-                                 capture_output=True, timeout=20)
+                                 capture_output=True, timeout=60)
         except subprocess.TimeoutExpired:
-            raise Failure("the screenshot did not finish in 20 s")
+            raise Failure("the screenshot did not finish in 60 s")
         if out.returncode != 0:
             raise Failure("import failed: %s" % out.stderr.decode(errors="replace").strip())
         img = parse_netpbm(out.stdout)

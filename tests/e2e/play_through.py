@@ -90,22 +90,32 @@ class Play:
         return self.game.state()
 
     def wait_state(self, what, pred, timeout=10.0, interval=0.1):
-        """Polls the state dump until pred(state) holds; returns that state."""
-        holder = {}
+        """Polls the state dump until pred(state) holds; returns that state. `timeout` is in the game's
+        own seconds (the `time` of its dumps), counted from the first dump: what the game does takes
+        that long in its time, and on a busy machine its clock runs behind the wall's (a frame moves it
+        by 0.1 s at most). The wall's clock only stops a game that no longer moves at all."""
+        first = None
+        wall_start = time.monotonic()
+        wall_cap = max(60.0, 10.0 * timeout)
+        while True:
+            last = self.state()
+            if pred(last):
+                return last
+            if first is None:
+                first = last
+            waited = last.d["time"] - first.d["time"]
+            if waited >= timeout or time.monotonic() - wall_start >= wall_cap:
+                raise Failure("timed out after %.1f s of the game's time (%.1f s on the wall's) waiting for %s "
+                              "(last seen: scene %s, transition %s, dialog %r)"
+                              % (waited, time.monotonic() - wall_start, what, last.scene, last.transition,
+                                 last.dialog()))
+            time.sleep(interval)
 
-        def probe():
-            st = self.state()
-            holder["last"] = st
-            return st if pred(st) else None
-        try:
-            return deadline_poll(what, probe, timeout, interval)
-        except Failure as e:
-            last = holder.get("last")
-            extra = ""
-            if last is not None:
-                extra = " (last seen: scene %s, transition %s, dialog %r)" % (last.scene, last.transition,
-                                                                             last.dialog())
-            raise Failure(str(e) + extra)
+    def game_sleep(self, seconds):
+        """Lets `seconds` of the game's time pass (not the wall's: see wait_state)."""
+        start = self.state().d["time"]
+        self.wait_state("%.1f s of the game's time" % seconds, lambda s: s.d["time"] - start >= seconds,
+                        seconds + 1.0, 0.02)
 
     def wait_scene(self, name, timeout=12.0):
         st = self.wait_state("scene %s" % name, lambda s: s.scene == name and s.settled, timeout)
@@ -113,7 +123,8 @@ class Play:
         return st
 
     def shot(self, label):
-        img = self.win.grab()
+        with self.game.paused():
+            img = self.win.grab()
         path = os.path.join(self.shots_dir, "%02d_%s.png" % (len(self.shots) + 1, label))
         img.write_png(path)
         self.shots.append(path)
@@ -219,7 +230,9 @@ class Play:
     def run(self):
         a = self.args
         if (self.win.win_w, self.win.win_h) != (a.width, a.height):
-            self.win.resize(a.width, a.height)
+            # Stopped meanwhile: the splash's 2.5 s are the game's, not spent waiting for xdotool.
+            with self.game.paused():
+                self.win.resize(a.width, a.height)
             # The frames drawn after the game has seen the new size.
             first = self.state().d["frame"]
             self.wait_state("frames at the new window size", lambda s: s.d["frame"] >= first + 3, 5, 0.02)
@@ -376,18 +389,20 @@ class Play:
                 return self.wait_state("tool %d in hand" % k, lambda s: s.node(name)["z"] == 10, timeout=1.0)
             except Failure:
                 self.win.up()
-                time.sleep(0.3)
+                self.game_sleep(0.3)
         raise Failure("tool %d could not be picked up" % k)
 
     def rub(self, k, points, done, what, timeout=25):
-        """Moves the held tool back and forth over the points until done(state) holds."""
-        end = time.monotonic() + timeout
+        """Moves the held tool back and forth over the points until done(state) holds, for at most
+        `timeout` s of the game's time."""
+        start = None
         while True:
             self.win.path(points * 5, pause=0.02)
             st = self.state()
             if done(st):
                 return st
-            if time.monotonic() > end:
+            start = st.d["time"] if start is None else start
+            if st.d["time"] - start > timeout:
                 raise Failure("%s did not happen in %d s (glow opacity %s)" % (what, timeout,
                                                                              st.node("glow")["opacity"]))
 
@@ -416,7 +431,7 @@ class Play:
                              lambda s: s.node("tools[2]")["tag"] == 1 and s.node("tools[1]")["actions"] == 0, 6)
         if st.node("nail")["image"] != "PL1_Nail_1.png":
             raise Failure("after four cuts the nail shows %s" % st.node("nail")["image"])
-        time.sleep(0.2)   # the touch lock of the last cut ends with the tool's flight
+        self.game_sleep(0.2)   # the touch lock of the last cut ends with the tool's flight
         shot = self.shot("step1_clipped")
         clipped = self.play_area_layers(design) + [self.sprite("PL1_Nail_1.png", (347, 406), anchor=(0.5, 0)),
                                                    self.sprite("PL1_panle.png", (384, 0), anchor=(0.5, 0)),
@@ -432,7 +447,7 @@ class Play:
         self.win.up()
         st = self.wait_state("the spray back and the third tool free",
                              lambda s: s.node("tools[3]")["tag"] == 1 and s.node("tools[2]")["actions"] == 0, 6)
-        time.sleep(0.3)
+        self.game_sleep(0.3)
         shot = self.shot("step1_sprayed")
         glow = self.sprite("PL1_glow.png", (315, 741))
         sprayed = self.play_area_layers(design) + [self.sprite("PL1_Nail_1.png", (347, 406), anchor=(0.5, 0)), glow]
@@ -691,7 +706,7 @@ class Play:
 
     def level_again(self):
         st = self.wait_scene("Level_Screen")
-        time.sleep(0.3)   # an interstitial request would open the prompt at once; none may come
+        self.game_sleep(0.3)   # an interstitial request would open the prompt at once; none may come
         st = self.wait_state("the thumbnails in place",
                              lambda s: all(s.node("thumbnails[%d]" % n)["actions"] == 0 for n in range(1, 5)), 5)
         if st.dialog():
@@ -787,9 +802,9 @@ class Play:
         self.expect(shot, "the exit dialog", layers, [Region(130, 386, 638, 734, in_scene=False)], step=6)
         self.tap(290, 480, in_scene=False)   # "yes"
         try:
-            code = self.game.proc.wait(8)
+            code = self.game.proc.wait(30)
         except Exception:
-            raise Failure("the game did not quit within 8 s of the exit dialog's 'yes'")
+            raise Failure("the game did not quit within 30 s of the exit dialog's 'yes'")
         if code != 0:
             raise Failure("the game quit with exit status %d" % code)
         self.phase("exit dialog: yes, the game quit")
@@ -871,7 +886,7 @@ def main():
     p.add_argument("--seed", type=int, default=7)
     p.add_argument("--shots", help="folder for the screenshots (default: a temporary one)")
     p.add_argument("--keep", action="store_true", help="keep the screenshots after a pass too")
-    p.add_argument("--time-box", type=float, default=150.0, help="seconds for the whole run")
+    p.add_argument("--time-box", type=float, default=400.0, help="seconds for the whole run")
     args = p.parse_args()
     args.width, args.height = parse_size(args.size)
 
@@ -901,7 +916,7 @@ def main():
     try:
         xserver = XServer()
         game = Game(args.exe, xserver.display, tmp, args.seed, args.banner, os.path.join(shots_dir, "game.log"))
-        window = Window(xserver.display, game.env)
+        window = Window(xserver.display, game.env, game)
         play = Play(args, game, window, shots_dir)
         play.run()
         status = 0

@@ -32,13 +32,14 @@ inline bool onPath(const std::string& program) {
     return false;
 }
 
-// A child process with its stdout and stderr on one pipe (or on /dev/null), killed when this goes
-// away.
+// A child process with its stdout and stderr on one pipe (or in a file, or on /dev/null), killed when
+// this goes away.
 class Child {
 public:
     // `extraEnv` entries ("NAME=value") override the environment; `passFd` is kept open in the child.
+    // Without captureStdout the output goes to `outputFile`, or nowhere when that is empty.
     bool start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-               bool captureStdout = true, int passFd = -1) {
+               bool captureStdout = true, int passFd = -1, const std::string& outputFile = "") {
         int fds[2] = {-1, -1};
         if (captureStdout && ::pipe2(fds, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t fa;
@@ -47,6 +48,9 @@ public:
         if (captureStdout) {
             posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
             posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+        } else if (!outputFile.empty()) {
+            posix_spawn_file_actions_addopen(&fa, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_adddup2(&fa, 1, 2);
         } else {
             posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
             posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
@@ -108,6 +112,18 @@ public:
     // Everything the program printed so far (for failure messages).
     const std::string& seen() const { return seen_; }
 
+    // Sends `sig` without waiting (SIGUSR1 for the game's state dump, say).
+    bool signal(int sig) const { return pid_ > 0 && ::kill(pid_, sig) == 0; }
+
+    // True once the program has ended (it is reaped then; stop() has nothing left to wait for).
+    bool ended() {
+        if (pid_ <= 0) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        pid_ = -1;
+        return true;
+    }
+
     // Sends `sig` and waits up to `seconds` for the exit; SIGKILL after that. The exit status.
     std::optional<int> stop(int sig, double seconds) {
         if (pid_ <= 0) return std::nullopt;
@@ -133,9 +149,10 @@ private:
     std::string buffer_, seen_;
 };
 
-// Runs a short command to its end (at most `seconds`) and returns its stdout.
+// Runs a short command to its end and returns its stdout; nothing when it failed or printed nothing
+// new for `seconds` (generous: on a loaded machine even xprop may wait a while for the CPU).
 inline std::optional<std::string> run(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                               double seconds = 10) {
+                               double seconds = 30) {
     Child c;
     if (!c.start(args, env)) return std::nullopt;
     std::string out;

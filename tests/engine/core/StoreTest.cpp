@@ -588,7 +588,9 @@ TEST(StoreTwoWriters, NeitherLeavesAnIncompleteFileWhileWritingNorWhenKilled) {
     TempDir dir;
     const char* longEnv = std::getenv("VELTROMA_LONG_TESTS");
     const int rounds = longEnv && std::string(longEnv) == "1" ? 200 : 20;
-    auto writer = [&](int id) {
+    // Each writer says when it has flushed once, so the reads and the kills fall while both write
+    // (on a busy machine a new process may wait longer for the CPU than the reads last).
+    auto writer = [&](int id, int ready) {
         Store s;
         s.setDurable(false);
         s.open(dir.path());
@@ -596,15 +598,34 @@ TEST(StoreTwoWriters, NeitherLeavesAnIncompleteFileWhileWritingNorWhenKilled) {
             writeState(s, n);
             s.setInt("writer", id);
             s.flush();
+            if (ready >= 0) {
+                if (::write(ready, "r", 1) != 1) ::_exit(2);
+                ::close(ready);
+                ready = -1;
+            }
         }
     };
     int samples = 0, bad = 0;
     for (int round = 0; round < rounds; ++round) {
         pid_t pids[2];
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         for (int id = 0; id < 2; ++id) {
             pids[id] = ::fork();
             ASSERT_GE(pids[id], 0);
-            if (pids[id] == 0) writer(id);
+            if (pids[id] == 0) {
+                ::close(ready[0]);
+                writer(id, ready[1]);
+            }
+        }
+        ::close(ready[1]);
+        char bytes[2];
+        const bool bothWriting = ::read(ready[0], bytes, 1) == 1 && ::read(ready[0], bytes + 1, 1) == 1;
+        ::close(ready[0]);
+        if (!bothWriting) {
+            for (pid_t p : pids) ::kill(p, SIGKILL);
+            for (pid_t p : pids) ::waitpid(p, nullptr, 0);
+            FAIL() << "round " << round << ": a writer did not flush";
         }
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
         while (std::chrono::steady_clock::now() < end) {

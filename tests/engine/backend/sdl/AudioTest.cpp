@@ -86,7 +86,7 @@ TEST_F(AudioTest, EffectIdsNameOneStartAndGoStaleWhenItEnds) {
     ASSERT_GT(once, 0u);
     const int channel = audio.channelOf(once);
     ASSERT_GE(channel, 0);
-    ASSERT_TRUE(waitFor([&] { return !audio.isEffectPlaying(once); }, 3.0)) << "a one-shot effect ends by itself";
+    ASSERT_TRUE(waitFor([&] { return !audio.isEffectPlaying(once); }, 30.0)) << "a one-shot effect ends by itself";
 
     // The next effect gets the freed channel, and a new id: the old id must not reach it.
     unsigned loop = audio.playEffect(longFx, true, 1, 0, 1);
@@ -186,7 +186,7 @@ TEST_F(AudioTest, MusicLoopsPausesResumesAndKeepsItsVolume) {
     EXPECT_FALSE(Mix_PlayingMusic());
 
     audio.playMusic(shortFx, false);
-    EXPECT_TRUE(waitFor([] { return !Mix_PlayingMusic(); }, 3.0)) << "music played once ends";
+    EXPECT_TRUE(waitFor([] { return !Mix_PlayingMusic(); }, 30.0)) << "music played once ends";
 }
 
 // The game's own sounds are MP3: both effects and music must decode them.

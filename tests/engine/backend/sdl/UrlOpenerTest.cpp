@@ -52,7 +52,8 @@ TEST_F(UrlOpenerTest, XdgOpenGetsTheUrlAsOneArgumentWithoutAShell) {
     const std::string url = "https://example.org/a?b=1&c=$(touch${IFS}" + marker.string() + ");d='x'`id`";
     XdgUrlOpener().open(url);
     ::setenv("PATH", saved.c_str(), 1);
-    for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
+    // xdg-open runs on its own: its answer may take a while on a busy machine.
+    for (int i = 0; i < 3000 && !std::filesystem::exists(out); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(out);
     std::stringstream got;

@@ -10,7 +10,9 @@
 //     points before and after a resize.
 // A window manager (openbox) runs on the private X server, for fullscreen and title bars as on a
 // desktop. Skipped when Xvfb, openbox or xdotool is not installed (tools/install-deps installs them);
-// the pixel checks also need ImageMagick's import. Every wait is time-boxed.
+// the pixel checks also need ImageMagick's import. Every wait is for what it means (a line of the
+// probe or the game, the window manager's property, the geometry the X server reports, the frame on
+// the screen), never a fixed sleep, and time-boxed generously: a busy machine only makes it longer.
 // Without any display the game must not run invisibly: that part needs no X server.
 #include <signal.h>
 #include <unistd.h>
@@ -112,7 +114,9 @@ protected:
     }
 
     // (Re)starts the private X server with a screen of w x h. Xvfb picks a free display itself and
-    // writes its number to the descriptor we hand it.
+    // writes its number to the descriptor we hand it. -noreset: by default the server resets when its
+    // last client leaves, and turns away a client that connects meanwhile; the short-lived xprop and
+    // xdotool calls come and go while openbox or a game is still connecting.
     void startX(int w, int h) {
         wm_.stop(SIGTERM, 5);
         xvfb_.stop(SIGTERM, 5);
@@ -120,12 +124,14 @@ protected:
         ASSERT_EQ(::pipe(fds), 0);
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
-        ASSERT_TRUE(xvfb_.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
-                                {}, false, fds[1]));
+        const fs::path xLog = dir_ / "xvfb.log", wmLog = dir_ / "openbox.log";
+        ASSERT_TRUE(xvfb_.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                                 "tcp", "-noreset"},
+                                {}, false, fds[1], xLog.string()));
         ::close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
-        const auto end = Clock::now() + std::chrono::seconds(15);
+        const auto end = Clock::now() + std::chrono::seconds(60);
         while (Clock::now() < end && number.find('\n') == std::string::npos) {
             if (::poll(&p, 1, 200) > 0) {
                 char ch[32];
@@ -135,18 +141,19 @@ protected:
             }
         }
         ::close(fds[0]);
-        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
+        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start:\n" << readFile(xLog);
         display_ = "DISPLAY=:" + number.substr(0, number.find('\n'));
-        // The window manager, once it has taken the screen.
-        ASSERT_TRUE(wm_.start({"openbox", "--sm-disable"}, env(), false));
-        const auto wmEnd = Clock::now() + std::chrono::seconds(15);
+        // The window manager, once it has taken the screen (it names its check window on the root).
+        ASSERT_TRUE(wm_.start({"openbox", "--sm-disable"}, env(), false, -1, wmLog.string()));
+        const auto wmEnd = Clock::now() + std::chrono::seconds(60);
         bool ready = false;
-        while (!ready && Clock::now() < wmEnd) {
+        while (!ready && !wm_.ended() && Clock::now() < wmEnd) {
             auto root = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env());
             ready = root && root->find("window id") != std::string::npos;
             if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        ASSERT_TRUE(ready) << "openbox did not start";
+        ASSERT_TRUE(ready) << "openbox did not start" << (wm_.ended() ? " (it ended)" : "") << "; it printed:\n"
+                           << readFile(wmLog);
     }
 
     // The frame the window manager put around a window: top, left, bottom, right.
@@ -173,18 +180,33 @@ protected:
         return run(args, env());
     }
 
-    std::string findWindow(const std::string& title) {
-        auto found = xdotool({"search", "--sync", "--name", "^" + title + "$"});
-        if (!found || found->empty()) return "";
-        return found->substr(0, found->find('\n'));
+    // The window once it is shown (the window manager has framed and placed it by then). A search
+    // ends with an X error when a window it looks at goes away meanwhile (SDL makes and drops one to
+    // learn what OpenGL offers): it is asked again, as it is when it finds nothing yet.
+    std::string findWindow(const std::string& title, double seconds = 60) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            auto found = run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, env());
+            if (found && !found->empty()) return found->substr(0, found->find('\n'));
+            if (Clock::now() >= end) return "";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
     // The window's own area (inside its frame): where it is on the screen and its size.
     std::optional<Box> geometry(const std::string& window) {
-        auto out = run({"xwininfo", "-id", window}, env());
-        if (!out) return std::nullopt;
+        Child c;
+        std::string out;
+        if (c.start({"xwininfo", "-id", window}, env()))
+            while (auto line = c.waitLine([](const std::string&) { return true; }, 30)) out += *line + "\n";
+        const auto status = c.stop(0, 30);
+        if (status != 0) {
+            geometryError_ = "xwininfo -id " + window + " ended with " +
+                             (status ? "status " + std::to_string(*status) : std::string("a signal")) + ":\n" + out;
+            return std::nullopt;
+        }
         Box b{-1, -1, -1, -1};
-        std::istringstream lines(*out);
+        std::istringstream lines(out);
         std::string line;
         auto value = [&](const char* key, int& into) {
             const auto at = line.find(key);
@@ -197,6 +219,20 @@ protected:
             value("Height:", b.h);
         }
         return b;
+    }
+
+    // The window's area once `settled` holds for it: the window manager applies a move or a resize a
+    // moment after it was asked (longer on a busy machine). The last area read when it never does
+    // (nothing when none could be read: geometryError_ says why).
+    template <class F>
+    std::optional<Box> settledGeometry(const std::string& window, F settled, double seconds = 30) {
+        std::optional<Box> last;
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            if (auto g = geometry(window)) last = g;
+            if ((last && settled(*last)) || Clock::now() >= end) return last;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
     std::optional<Shot> grab(const std::string& window) {
@@ -222,15 +258,22 @@ protected:
         return probe.start(args, env());
     }
 
-    static std::optional<std::string> waitSize(Child& probe, int w, int h, double seconds = 10) {
+    static std::optional<std::string> waitSize(Child& probe, int w, int h, double seconds = 30) {
         const std::string want = "size " + std::to_string(w) + " " + std::to_string(h);
+        return probe.waitLine([&](const std::string& l) { return l == want; }, seconds);
+    }
+
+    // Once the probe has heard from the window manager that its window is at (x, y) (what it
+    // remembers when it ends).
+    static std::optional<std::string> waitPlace(Child& probe, int x, int y, double seconds = 30) {
+        const std::string want = "place " + std::to_string(x) + " " + std::to_string(y);
         return probe.waitLine([&](const std::string& l) { return l == want; }, seconds);
     }
 
     // Clicks window point (wx, wy) and returns the design point of the touch that began, or nothing
     // when no touch began within `seconds`.
     std::optional<std::pair<float, float>> click(Child& probe, const std::string& window, int wx, int wy,
-                                                 double seconds = 5) {
+                                                 double seconds = 30) {
         if (!xdotool({"mousemove", "--window", window, std::to_string(wx), std::to_string(wy), "click", "1"}))
             return std::nullopt;
         auto line = probe.waitLine([](const std::string& l) { return l.rfind("touch began", 0) == 0; }, seconds);
@@ -248,68 +291,87 @@ protected:
         SCOPED_TRACE("window " + std::to_string(w) + " x " + std::to_string(h));
         ASSERT_TRUE(waitSize(probe, box.w, box.h)) << "the picture is not " << box.w << " x " << box.h
                                                    << "; the probe printed:\n" << probe.seen();
+        // What is wrong with a screenshot of it: nothing once the frame at this size is on the screen.
+        auto faults = [&](const Shot& shot) {
+            std::vector<std::string> found;
+            if (shot.w != w || shot.h != h) {
+                found.push_back("a screenshot of " + std::to_string(shot.w) + " x " + std::to_string(shot.h));
+                return found;
+            }
+            const struct {
+                float fx, fy;
+                Rgb want;
+            } quadrants[] = {{0.25f, 0.25f, kRed}, {0.75f, 0.25f, kGreen}, {0.25f, 0.75f, kBlue}, {0.75f, 0.75f, kWhite}};
+            for (auto& q : quadrants) {
+                const int x = box.x + int(q.fx * box.w), y = box.y + int(q.fy * box.h);
+                if (!alike(shot.at(x, y), q.want))
+                    found.push_back("at " + std::to_string(x) + "," + std::to_string(y) + ": " + str(shot.at(x, y)));
+            }
+            const struct {
+                int x, y;
+                Rgb want;
+            } corners[] = {{box.x + 2, box.y + 2, kRed},
+                           {box.x + box.w - 3, box.y + 2, kGreen},
+                           {box.x + 2, box.y + box.h - 3, kBlue},
+                           {box.x + box.w - 3, box.y + box.h - 3, kWhite}};
+            for (auto& c : corners)
+                if (!alike(shot.at(c.x, c.y), c.want))
+                    found.push_back("corner " + std::to_string(c.x) + "," + std::to_string(c.y) + ": " + str(shot.at(c.x, c.y)));
+            // The bands: every other pixel along a line through them is one of the tile's colours.
+            std::vector<std::pair<int, int>> band;
+            if (box.x > 0) {
+                for (int y = 0; y < h; y += 7) band.push_back({box.x / 2, y}), band.push_back({box.x + box.w + box.x / 2, y});
+            }
+            if (box.y > 0) {
+                for (int x = 0; x < w; x += 7) band.push_back({x, box.y / 2}), band.push_back({x, box.y + box.h + box.y / 2});
+            }
+            int off = 0;
+            for (auto [x, y] : band) {
+                const Rgb c = shot.at(x, y);
+                if (!alike(c, kTileLeft, 30) && !alike(c, kTileRight, 30)) ++off;
+            }
+            if (off > int(band.size() / 10))
+                found.push_back(std::to_string(off) + " of " + std::to_string(band.size()) +
+                                " backdrop pixels are not the tile's");
+            if (box.x > 4 && alike(shot.at(box.x - 3, box.y + box.h / 4), kRed, 40)) found.push_back("the picture spills left");
+            if (box.y > 4 && alike(shot.at(box.x + box.w / 4, box.y - 3), kRed, 40)) found.push_back("the picture spills up");
+            return found;
+        };
+        // The size line comes after the frame is presented; the X server may show it a moment later,
+        // and the first frame after a resize may reach the screen only in part.
         std::optional<Shot> shot;
-        // The size line comes after the frame is presented; the X server may show it a moment later.
-        for (int tries = 0; tries < 20; ++tries) {
+        std::vector<std::string> problems;
+        const auto shown = Clock::now() + std::chrono::seconds(30);
+        do {
             shot = grab(window);
-            if (shot && shot->w == w && shot->h == h && alike(shot->at(box.x + box.w / 4, box.y + box.h / 4), kRed)) break;
+            if (shot && (problems = faults(*shot)).empty()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        } while (Clock::now() < shown);
         ASSERT_TRUE(shot) << "no screenshot";
-        ASSERT_EQ(shot->w, w);
-        ASSERT_EQ(shot->h, h);
-        const struct {
-            float fx, fy;
-            Rgb want;
-        } quadrants[] = {{0.25f, 0.25f, kRed}, {0.75f, 0.25f, kGreen}, {0.25f, 0.75f, kBlue}, {0.75f, 0.75f, kWhite}};
-        for (auto& q : quadrants) {
-            const int x = box.x + int(q.fx * box.w), y = box.y + int(q.fy * box.h);
-            EXPECT_TRUE(alike(shot->at(x, y), q.want)) << "at " << x << "," << y << ": " << str(shot->at(x, y));
-        }
-        const struct {
-            int x, y;
-            Rgb want;
-        } corners[] = {{box.x + 2, box.y + 2, kRed},
-                       {box.x + box.w - 3, box.y + 2, kGreen},
-                       {box.x + 2, box.y + box.h - 3, kBlue},
-                       {box.x + box.w - 3, box.y + box.h - 3, kWhite}};
-        for (auto& c : corners)
-            EXPECT_TRUE(alike(shot->at(c.x, c.y), c.want)) << "corner " << c.x << "," << c.y << ": " << str(shot->at(c.x, c.y));
-        // The bands: every other pixel along a line through them is one of the tile's colours.
-        std::vector<std::pair<int, int>> band;
-        if (box.x > 0) {
-            for (int y = 0; y < h; y += 7) band.push_back({box.x / 2, y}), band.push_back({box.x + box.w + box.x / 2, y});
-        }
-        if (box.y > 0) {
-            for (int x = 0; x < w; x += 7) band.push_back({x, box.y / 2}), band.push_back({x, box.y + box.h + box.y / 2});
-        }
-        int off = 0;
-        for (auto [x, y] : band) {
-            const Rgb c = shot->at(x, y);
-            if (!alike(c, kTileLeft, 30) && !alike(c, kTileRight, 30)) ++off;
-        }
-        EXPECT_LE(off, int(band.size() / 10)) << off << " of " << band.size() << " backdrop pixels are not the tile's";
-        if (box.x > 4) {
-            EXPECT_FALSE(alike(shot->at(box.x - 3, box.y + box.h / 4), kRed, 40)) << "the picture spills left";
-        }
-        if (box.y > 4) {
-            EXPECT_FALSE(alike(shot->at(box.x + box.w / 4, box.y - 3), kRed, 40)) << "the picture spills up";
-        }
+        for (const std::string& problem : problems) ADD_FAILURE() << problem;
 
-        if (box.x > 0 || box.y > 0) {
+        // A click on the backdrop reaches nobody: the first touch after it is the one of the click on
+        // the picture that follows. Input arrives in order, so that needs no wait for a touch that
+        // should not come.
+        const bool backdrop = box.x > 0 || box.y > 0;
+        if (backdrop) {
             const int bx = box.x > 0 ? box.x / 2 : box.w / 2, by = box.y > 0 ? box.y / 2 : box.h / 2;
-            EXPECT_FALSE(click(probe, window, bx, by, 0.7)) << "a click on the backdrop became a touch";
+            ASSERT_TRUE(xdotool({"mousemove", "--window", window, std::to_string(bx), std::to_string(by), "click", "1"}));
         }
         // Design (192, 768) is the middle of the red quadrant.
         auto p = click(probe, window, box.x + box.w / 4, box.y + box.h / 4);
         ASSERT_TRUE(p) << "no touch; the probe printed:\n" << probe.seen();
-        EXPECT_NEAR(p->first, 192, 2.5);
-        EXPECT_NEAR(p->second, 768, 2.5);
+        const bool there = std::abs(p->first - 192) <= 2.5 && std::abs(p->second - 768) <= 2.5;
+        EXPECT_TRUE(there) << "the first touch is at " << p->first << ", " << p->second
+                           << (backdrop ? ": a click on the backdrop became a touch, or the one on the picture"
+                                        : ": the click on the picture")
+                           << " arrived away from design (192, 768)";
     }
 
     Child xvfb_, wm_;
     std::string display_;
     fs::path dir_;
+    std::string geometryError_;   // why the last geometry() found none
 };
 
 }  // namespace
@@ -321,7 +383,8 @@ TEST_F(WindowTest, ThePictureKeepsItsShapeAtThreeWindowSizesAndFullscreen) {
     const std::string window = findWindow("Veltroma");
     ASSERT_FALSE(window.empty()) << "no window; the probe printed:\n" << probe.seen();
 
-    ASSERT_TRUE(xdotool({"windowmove", window, "0", "0"}));
+    // At the top left: the screenshots need the window all on the screen at every size.
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "0", "0"}));
     checkShape(probe, window, 576, 768, {0, 0, 576, 768});
     ASSERT_TRUE(xdotool({"windowsize", window, "900", "600"}));
     checkShape(probe, window, 900, 600, {225, 0, 450, 600});
@@ -334,10 +397,10 @@ TEST_F(WindowTest, ThePictureKeepsItsShapeAtThreeWindowSizesAndFullscreen) {
     EXPECT_EQ(probe.seen().find("key"), std::string::npos) << probe.seen();
 
     ASSERT_TRUE(xdotool({"key", "Escape"}));
-    EXPECT_TRUE(probe.waitLine([](const std::string& l) { return l == "key released 6"; }, 10))
+    EXPECT_TRUE(probe.waitLine([](const std::string& l) { return l == "key released 6"; }, 30))
         << "Escape is the back key (code 6); the probe printed:\n" << probe.seen();
     // SIGTERM is SDL's quit request: the loop ends normally.
-    EXPECT_EQ(probe.stop(SIGTERM, 10), 0);
+    EXPECT_EQ(probe.stop(SIGTERM, 30), 0);
     EXPECT_TRUE(probe.waitLine([](const std::string& l) { return l == "exit 0"; }, 2)) << probe.seen();
 }
 
@@ -354,7 +417,16 @@ TEST_F(WindowTest, StretchFillsTheWholeWindowAsBefore) {
     ASSERT_TRUE(p) << probe.seen();
     EXPECT_NEAR(p->first, 192, 2.5);
     EXPECT_NEAR(p->second, 768, 2.5);
-    if (auto shot = grab(window)) {
+    if (onPath("import")) {
+        // The frame at the new size reaches the screen a moment after the probe has drawn it.
+        std::optional<Shot> shot;
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        do {
+            shot = grab(window);
+            if (shot && alike(shot->at(5, 5), kRed) && alike(shot->at(894, 594), kWhite)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (Clock::now() < end);
+        ASSERT_TRUE(shot) << "no screenshot";
         EXPECT_TRUE(alike(shot->at(5, 5), kRed)) << str(shot->at(5, 5));
         EXPECT_TRUE(alike(shot->at(894, 594), kWhite)) << str(shot->at(894, 594));
     }
@@ -368,15 +440,17 @@ TEST_F(WindowTest, TheWindowComesBackAsItWasLeft) {
         ASSERT_TRUE(startProbe(probe, {"--size", "0", "0", "--placement", file}));
         const std::string window = findWindow("Veltroma");
         ASSERT_FALSE(window.empty()) << probe.seen();
-        ASSERT_TRUE(probe.waitLine([](const std::string& l) { return l.rfind("size ", 0) == 0; }, 10)) << probe.seen();
-        ASSERT_TRUE(xdotool({"windowsize", window, "500", "640"}));
-        ASSERT_TRUE(xdotool({"windowmove", window, "100", "40"}));
+        ASSERT_TRUE(probe.waitLine([](const std::string& l) { return l.rfind("size ", 0) == 0; }, 30)) << probe.seen();
+        ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "500", "640"}));
+        ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "100", "40"}));
         ASSERT_TRUE(waitSize(probe, 480, 640)) << probe.seen();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        auto g = geometry(window);
-        ASSERT_TRUE(g);
+        auto g = settledGeometry(window, [](const Box& b) { return b.w == 500 && b.h == 640; });
+        ASSERT_TRUE(g) << geometryError_;
         left = *g;
-        EXPECT_EQ(probe.stop(SIGTERM, 10), 0) << probe.seen();
+        // It remembers where it last heard it was: once it has heard of the move.
+        ASSERT_TRUE(waitPlace(probe, left.x, left.y)) << "the window is at " << left.x << ", " << left.y
+                                                      << "; the probe printed:\n" << probe.seen();
+        EXPECT_EQ(probe.stop(SIGTERM, 30), 0) << probe.seen();
     }
     const std::string saved = readFile(file);
     EXPECT_NE(saved.find("width 500\nheight 640\n"), std::string::npos) << saved;
@@ -391,9 +465,10 @@ TEST_F(WindowTest, TheWindowComesBackAsItWasLeft) {
         const std::string window = findWindow("Veltroma");
         ASSERT_FALSE(window.empty()) << probe.seen();
         ASSERT_TRUE(waitSize(probe, 480, 640)) << probe.seen();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        auto g = geometry(window);
-        ASSERT_TRUE(g);
+        auto g = settledGeometry(window, [&](const Box& b) {
+            return b.x == left.x && b.y == left.y && b.w == 500 && b.h == 640;
+        });
+        ASSERT_TRUE(g) << geometryError_;
         EXPECT_EQ(g->x, left.x);
         EXPECT_EQ(g->y, left.y);
         EXPECT_EQ(g->w, 500);
@@ -401,7 +476,7 @@ TEST_F(WindowTest, TheWindowComesBackAsItWasLeft) {
         ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
         ASSERT_TRUE(xdotool({"key", "F11"}));
         ASSERT_TRUE(waitSize(probe, 768, 1024)) << probe.seen();
-        EXPECT_EQ(probe.stop(SIGTERM, 10), 0) << probe.seen();
+        EXPECT_EQ(probe.stop(SIGTERM, 30), 0) << probe.seen();
     }
     EXPECT_NE(readFile(file).find("width 500\nheight 640\n"), std::string::npos)
         << "the plain window's size is kept under fullscreen:\n" << readFile(file);
@@ -414,20 +489,18 @@ TEST_F(WindowTest, TheWindowComesBackAsItWasLeft) {
         const std::string window = findWindow("Veltroma");
         ASSERT_FALSE(window.empty()) << probe.seen();
         ASSERT_TRUE(waitSize(probe, 768, 1024)) << probe.seen();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        auto g = geometry(window);
-        ASSERT_TRUE(g);
+        auto g = settledGeometry(window, [](const Box& b) { return b.w == 1280 && b.h == 1024; });
+        ASSERT_TRUE(g) << geometryError_;
         EXPECT_EQ(g->w, 1280);
         EXPECT_EQ(g->h, 1024);
         ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
         ASSERT_TRUE(xdotool({"key", "F11"}));
         EXPECT_TRUE(waitSize(probe, 480, 640)) << probe.seen();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        g = geometry(window);
-        ASSERT_TRUE(g);
+        g = settledGeometry(window, [&](const Box& b) { return b.x == left.x && b.y == left.y; });
+        ASSERT_TRUE(g) << geometryError_;
         EXPECT_EQ(g->x, left.x);
         EXPECT_EQ(g->y, left.y);
-        EXPECT_EQ(probe.stop(SIGTERM, 10), 0) << probe.seen();
+        EXPECT_EQ(probe.stop(SIGTERM, 30), 0) << probe.seen();
     }
 }
 
@@ -442,22 +515,25 @@ TEST_F(WindowTest, TheFirstWindowIsSizedToTheScreenWithItsTitleBar) {
         const std::string window = findWindow("Veltroma");
         ASSERT_FALSE(window.empty()) << probe.seen();
         std::optional<std::array<int, 4>> f;
-        const auto end = Clock::now() + std::chrono::seconds(10);
+        const auto end = Clock::now() + std::chrono::seconds(30);
         while (!(f = frame(window)) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(f) << "openbox put no frame around the window";
         const auto [top, left, bottom, right] = *f;
         ASSERT_GT(top, 0) << "a title bar";
         const int h = sh - top - bottom, w = static_cast<int>(std::lround(h * 0.75));
         EXPECT_TRUE(waitSize(probe, w, h)) << "want " << w << " x " << h << "; the probe printed:\n" << probe.seen();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        auto g = geometry(window);
-        ASSERT_TRUE(g);
+        // The size comes with the move to the middle; the window manager may apply the two apart.
+        auto g = settledGeometry(window, [&](const Box& b) {
+            return b.w == w && b.h == h && b.y - top >= 0 && b.y + h + bottom <= sh &&
+                   std::abs((b.x - left) - (sw - (w + left + right)) / 2) <= 1;
+        });
+        ASSERT_TRUE(g) << geometryError_;
         EXPECT_EQ(g->w, w);
         EXPECT_EQ(g->h, h);
         EXPECT_GE(g->y - top, 0) << "the title bar is on the screen";
         EXPECT_LE(g->y + h + bottom, sh) << "the bottom edge is on the screen";
         EXPECT_NEAR(g->x - left, (sw - (w + left + right)) / 2, 1) << "centred";
-        EXPECT_EQ(probe.stop(SIGTERM, 10), 0) << probe.seen();
+        EXPECT_EQ(probe.stop(SIGTERM, 30), 0) << probe.seen();
     }
 }
 
@@ -479,55 +555,102 @@ TEST_F(WindowTest, TheGameKeepsItsShapeShowsItsIconAndTracesClicksAtTheirDesignP
         EXPECT_NE(icon->find("128 x 128"), std::string::npos) << "a 128 x 128 icon: " << icon->substr(0, 200);
     }
 
-    auto traced = [&](Box box, float x, float y, double seconds) -> std::optional<std::pair<int, int>> {
-        const int wx = box.x + static_cast<int>(std::lround(x * box.w / 768.0f));
-        const int wy = box.y + static_cast<int>(std::lround((1024.0f - y) * box.h / 1024.0f));
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        // The splash takes no touches: click until the title screen answers.
-        while (Clock::now() < end) {
-            if (!xdotool({"mousemove", "--window", window, std::to_string(wx), std::to_string(wy), "click", "1"}))
-                return std::nullopt;
-            auto line = game.waitLine([](const std::string& l) { return l.find("Vec2(POSX*") != std::string::npos; }, 0.5);
-            int tx = 0, ty = 0;
-            if (line && std::sscanf(line->c_str() + line->find("Vec2(POSX*"), "Vec2(POSX*%d,POSY*%d)", &tx, &ty) == 2)
-                return std::make_pair(tx, ty);
-        }
-        return std::nullopt;
+    auto toWindow = [](Box box, float x, float y) {
+        return std::make_pair(box.x + static_cast<int>(std::lround(x * box.w / 768.0f)),
+                              box.y + static_cast<int>(std::lround((1024.0f - y) * box.h / 1024.0f)));
     };
-    // Empty places of the title screen: the middle, and the garland along the top.
-    // Once the first window has its frame (and its final size), a window of exactly 3:4.
-    const auto framed = Clock::now() + std::chrono::seconds(10);
-    while (!frame(window) && Clock::now() < framed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto clickAt = [&](Box box, float x, float y) {
+        const auto [wx, wy] = toWindow(box, x, y);
+        return xdotool({"mousemove", "--window", window, std::to_string(wx), std::to_string(wy), "click", "1"}).has_value();
+    };
+    // The design point of the next touch traced, skipping the traces of `skip` (a point clicked
+    // before).
+    auto nextTrace = [&](double seconds, std::optional<std::pair<int, int>> skip = {}) -> std::optional<std::pair<int, int>> {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            const double left = std::chrono::duration<double>(end - Clock::now()).count();
+            if (left <= 0) return std::nullopt;
+            auto line = game.waitLine([](const std::string& l) { return l.find("Vec2(POSX*") != std::string::npos; }, left);
+            int tx = 0, ty = 0;
+            if (!line || std::sscanf(line->c_str() + line->find("Vec2(POSX*"), "Vec2(POSX*%d,POSY*%d)", &tx, &ty) != 2)
+                return std::nullopt;
+            if (!skip || std::abs(tx - skip->first) > 2 || std::abs(ty - skip->second) > 2) return std::make_pair(tx, ty);
+        }
+    };
+
+    // The first window is sized to the screen, then fitted to it once the window manager has told
+    // its frame: a resize of ours before that would be undone. Once the fit has reached the window,
+    // a window of exactly 3:4.
+    auto fitted = game.waitLine([](const std::string& l) { return l.find("first window fitted") != std::string::npos; }, 60);
+    ASSERT_TRUE(fitted) << "the first window was not fitted to the screen; the game printed:\n" << game.seen();
+    int fw = 0, fh = 0;
+    ASSERT_EQ(std::sscanf(fitted->c_str() + fitted->find(": ") + 2, "%d x %d", &fw, &fh), 2) << *fitted;
+    auto settled = settledGeometry(window, [&](const Box& b) { return b.w == fw && b.h == fh; });
+    ASSERT_TRUE(settled) << geometryError_;
+    ASSERT_EQ(settled->w, fw) << "the fitted size never reached the window";
+    ASSERT_EQ(settled->h, fh) << "the fitted size never reached the window";
     ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "576", "768"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    auto settled = geometry(window);
-    ASSERT_TRUE(settled);
+    settled = settledGeometry(window, [](const Box& b) { return b.w == 576 && b.h == 768; });
+    ASSERT_TRUE(settled) << geometryError_;
     ASSERT_EQ(settled->w, 576);
     ASSERT_EQ(settled->h, 768);
-    auto p = traced({0, 0, 576, 768}, 384, 512, 20);
+
+    // Empty places of the title screen: the middle, and the garland along the top. The splash takes
+    // no touches: the garland is clicked until the title screen answers; then the middle once. The
+    // garland's traces that come late are passed over, so the middle's is the last one pending.
+    const Box whole{0, 0, 576, 768};
+    std::optional<std::pair<int, int>> p;
+    const auto answered = Clock::now() + std::chrono::seconds(60);
+    while (!p && Clock::now() < answered) {
+        ASSERT_TRUE(clickAt(whole, 200, 990));
+        p = nextTrace(0.5);
+    }
+    ASSERT_TRUE(p) << "no touch traced on the title screen; the game printed:\n" << game.seen();
+    EXPECT_NEAR(p->first, 200, 2);
+    EXPECT_NEAR(p->second, 990, 2);
+    ASSERT_TRUE(clickAt(whole, 384, 512));
+    p = nextTrace(30, std::make_pair(200, 990));
     ASSERT_TRUE(p) << "no touch traced; the game printed:\n" << game.seen();
     EXPECT_NEAR(p->first, 384, 2);
     EXPECT_NEAR(p->second, 512, 2);
 
+    // After the resize (done when xdotool returns: the game hears of it before the click).
     ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "900", "600"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    settled = settledGeometry(window, [](const Box& b) { return b.w == 900 && b.h == 600; });
+    ASSERT_TRUE(settled) << geometryError_;
+    ASSERT_EQ(settled->w, 900);
+    ASSERT_EQ(settled->h, 600);
     const Box box{225, 0, 450, 600};
-    p = traced(box, 200, 990, 10);
+    ASSERT_TRUE(clickAt(box, 200, 990));
+    p = nextTrace(30);
     ASSERT_TRUE(p) << "no touch traced after the resize; the game printed:\n" << game.seen();
     EXPECT_NEAR(p->first, 200, 2.5);
     EXPECT_NEAR(p->second, 990, 2.5);
-    if (auto shot = grab(window)) {
-        // The backdrop: the palette's pale pink, nowhere black.
-        for (int y : {20, 300, 580})
-            for (int x : {10, 100, 800, 890}) {
+    if (onPath("import")) {
+        // The backdrop: the palette's pale pink, nowhere black (once the frame at the new size is on
+        // the screen).
+        const int ys[] = {20, 300, 580}, xs[] = {10, 100, 800, 890};
+        auto pale = [](Rgb c) { return c.r > 200 && c.g + c.b > 300; };
+        std::optional<Shot> shot;
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        do {
+            shot = grab(window);
+            bool all = shot.has_value();
+            for (int y : ys)
+                for (int x : xs) all = all && pale(shot->at(x, y));
+            if (all) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (Clock::now() < end);
+        ASSERT_TRUE(shot) << "no screenshot";
+        for (int y : ys)
+            for (int x : xs) {
                 const Rgb c = shot->at(x, y);
                 EXPECT_GT(c.r, 200) << x << "," << y << " " << str(c);
                 EXPECT_GT(c.g + c.b, 300) << x << "," << y << " " << str(c);
             }
     }
 
-    EXPECT_EQ(game.stop(SIGTERM, 10), 0) << game.seen();
+    EXPECT_EQ(game.stop(SIGTERM, 30), 0) << game.seen();
     EXPECT_TRUE(fs::exists(data / "store.dat")) << "the store is written";
     EXPECT_NE(readFile(data / "window.txt").find("width 900\nheight 600"), std::string::npos)
         << "the window is remembered in the data folder";
@@ -553,9 +676,9 @@ TEST(WindowlessTest, TheGameNeverRunsInvisiblyNorBlind) {
         const char* asan = std::getenv("ASAN_OPTIONS");
         env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
         ASSERT_TRUE(game.start({VELTROMA_EXECUTABLE, "--data-dir", data.string()}, env));
-        auto said = game.waitLine([&](const std::string& l) { return l.find(c.says) != std::string::npos; }, 20);
+        auto said = game.waitLine([&](const std::string& l) { return l.find(c.says) != std::string::npos; }, 60);
         EXPECT_TRUE(said) << "expected \"" << c.says << "\"; the game printed:\n" << game.seen();
-        EXPECT_EQ(game.stop(0, 20), 1) << game.seen();
+        EXPECT_EQ(game.stop(0, 30), 1) << game.seen();
     }
     std::error_code ec;
     fs::remove_all(data, ec);
@@ -570,19 +693,23 @@ TEST_F(WindowTest, ASecondGameOnTheSameDataFolderSaysSoAndShowsNothing) {
         std::filesystem::temp_directory_path() / ("veltroma-twice-" + std::to_string(::getpid()));
     Child first;
     ASSERT_TRUE(first.start({VELTROMA_EXECUTABLE, "--data-dir", data.string()}, env()));
-    auto found = xdotool({"search", "--sync", "--name", "^Veltroma$"});
-    ASSERT_TRUE(found && !found->empty()) << "no window titled Veltroma";
+    ASSERT_FALSE(findWindow("Veltroma").empty()) << "no window titled Veltroma; the first printed:\n" << first.seen();
 
     Child second;
     ASSERT_TRUE(second.start({VELTROMA_EXECUTABLE, "--data-dir", data.string()}, env()));
-    EXPECT_TRUE(second.waitLine([](const std::string& l) { return l.find("already running") != std::string::npos; }, 15))
+    EXPECT_TRUE(second.waitLine([](const std::string& l) { return l.find("already running") != std::string::npos; }, 60))
         << "the second printed:\n" << second.seen();
-    EXPECT_EQ(second.stop(0, 15), 1) << second.seen();
-    auto windows = xdotool({"search", "--name", "^Veltroma$"});
-    ASSERT_TRUE(windows);
+    EXPECT_EQ(second.stop(0, 30), 1) << second.seen();
+    // Every window of that name, shown or not (a search that met a window going away is asked again).
+    std::optional<std::string> windows;
+    for (const auto end = Clock::now() + std::chrono::seconds(30); !windows && Clock::now() < end;) {
+        windows = xdotool({"search", "--name", "^Veltroma$"});
+        if (!windows) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(windows) << "no window titled Veltroma";
     EXPECT_EQ(std::count(windows->begin(), windows->end(), '\n'), 1) << "windows: " << *windows;
 
-    EXPECT_EQ(first.stop(SIGTERM, 10), 0) << first.seen();
+    EXPECT_EQ(first.stop(SIGTERM, 30), 0) << first.seen();
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
 }

@@ -2,10 +2,12 @@
 // tests under Xvfb. One line per event on stdout:
 //   "size W H"                  the view's frame size (the picture's rectangle in drawable pixels),
 //                               at the first frame and on change
+//   "place X Y"                 where the window's inside is on the screen, as SDL has heard from the
+//                               window manager, at the first frame and on change
 //   "touch began|moved|ended ID X Y"   each touch of an all-at-once event, in design coordinates
 //   "key pressed|released CODE"        key codes as the engine numbers them
 //   "background" / "foreground"        the application hooks
-// It ends by itself after 60 seconds, in case nobody closes it.
+// It ends by itself after 18,000 frames (five minutes or more), in case nobody closes it.
 //
 // Options (for the window's shape, memory and icon):
 //   --size W H          the first window's size (default 576 x 768; 0 0: sized to the screen)
@@ -14,6 +16,8 @@
 //   --backdrop FILE     tile the PNG FILE around the picture (colour 40, 60, 200 under it; no shadow)
 //   --icon FILE         the window's icon
 //   --stretch           no letterbox
+
+#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +35,13 @@
 using namespace engine;
 
 namespace {
+
+// The desktop loop's one window (SDL numbers windows from 1; the loop keeps its handle to itself).
+SDL_Window* theWindow() {
+    for (Uint32 id = 1; id < 16; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    return nullptr;
+}
 
 const char* phaseName(TouchPhase p) {
     switch (p) {
@@ -116,12 +127,16 @@ int main(int argc, char** argv) {
         }
     }
     Size last;
-    int frames = 0;
+    int frames = 0, lastX = -1, lastY = -1;
     options.afterFrame = [&] {
         Size now = engine::stage().getView()->getFrameSize();
         if (!(now == last)) std::printf("size %.0f %.0f\n", now.width, now.height);
         last = now;
-        return ++frames < 60 * 60;
+        int x = 0, y = 0;
+        if (SDL_Window* w = theWindow()) SDL_GetWindowPosition(w, &x, &y);
+        if (x != lastX || y != lastY) std::printf("place %d %d\n", x, y);
+        lastX = x, lastY = y;
+        return ++frames < 300 * 60;
     };
     int rc = runDesktop(app, options);
     std::printf("exit %d\n", rc);
