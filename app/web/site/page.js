@@ -58,7 +58,11 @@
       // A new version is in and waits for this one to go: it takes over now, and the page loads
       // again from it.
       navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
-      registration.waiting.postMessage('take-over');
+      // The browser looks for a newer worker after each navigation, and no worker takes over while
+      // it looks: the new one is asked once that look is over (offline it fails at once).
+      var waiting = registration.waiting;
+      function takeOver() { waiting.postMessage('take-over'); }
+      registration.update().then(takeOver, takeOver);
       setTimeout(startGame, 3000);   // a new version that never takes over: play the one we have
       return;
     }
