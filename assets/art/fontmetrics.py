@@ -34,6 +34,7 @@ class Font:
             tables[tag.decode("latin-1")] = data[offset:offset + length]
         self.path = path
         self.units = struct.unpack(">H", tables["head"][18:20])[0]
+        self.ascender, self.descender = struct.unpack(">hh", tables["hhea"][4:8])
         metrics = struct.unpack(">H", tables["hhea"][34:36])[0]
         hmtx = tables["hmtx"]
         self._advances = [struct.unpack(">H", hmtx[4 * i:4 * i + 2])[0] for i in range(metrics)]
@@ -45,6 +46,14 @@ class Font:
 
     def has(self, char):
         return ord(char) in self._cmap
+
+    def has_code(self, code):
+        return code in self._cmap
+
+    def advance(self, code, size):
+        """The advance of the glyph of code point `code` at `size` pixels (no kerning)."""
+        g = self._cmap.get(code, 0)
+        return self._advances[min(g, len(self._advances) - 1)] * (size / self.units)
 
     def width(self, text, size):
         """The advance width of `text` at `size` pixels, kerning included."""

@@ -11,23 +11,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "support/TextFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using text_file::readFile;
+using text_file::quoted;
 
 class BuildTree : public ::testing::Test {
 protected:

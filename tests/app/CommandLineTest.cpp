@@ -12,26 +12,17 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include "support/TextFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using text_file::readFile;
+using text_file::quoted;
+
 const fs::path kExe = fs::path(VELTROMA_BINARY_DIR) / "app" / "veltroma";
 const fs::path kManPage = fs::path(VELTROMA_BINARY_DIR) / "packaging" / "veltroma.6";
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 struct Outcome {
     int status = -1;

@@ -12,26 +12,17 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include "support/TextFile.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
+using text_file::readFile;
+using text_file::quoted;
+
 const fs::path kReplays = fs::path(VELTROMA_SOURCE_DIR) / "tests" / "replays";
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 json readJson(const fs::path& p) {
     std::ifstream in(p);

@@ -25,6 +25,7 @@
 #include "engine/core/Stage.h"
 #include "engine/core/Store.h"
 #include "support/GameHarness.h"
+#include "support/TextFile.h"
 
 extern char** environ;
 
@@ -33,12 +34,8 @@ using nlohmann::json;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using text_file::readFile;
+using text_file::quoted;
 
 json readJson(const fs::path& p) {
     std::ifstream in(p);
@@ -688,12 +685,6 @@ TEST(Plugins, CallsBeforeInitialisationAreHarmless) {
 // ---- the executable
 
 fs::path exePath() { return fs::path(VELTROMA_BINARY_DIR) / "app" / "veltroma"; }
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 // Runs veltroma in `dir` with the arguments; returns the exit status, stderr in `err`. `shellSetup`
 // runs in the shell first (e.g. "ulimit -f 16").

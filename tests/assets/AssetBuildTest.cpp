@@ -11,20 +11,17 @@
 #include <unistd.h>
 
 #include "assets/AssetFiles.h"
+#include "support/TextFile.h"
 
 namespace fs = std::filesystem;
 using namespace assets_test;
 
 namespace {
 
+using text_file::quoted;
+
 const fs::path kOut = VELTROMA_TEST_ASSETS;
 const fs::path kSource = fs::path(VELTROMA_SOURCE_DIR) / "assets";
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 class AssetBuild : public ::testing::Test {
 protected:

@@ -16,20 +16,17 @@
 #include "assets/AssetFiles.h"
 #include "core/Globals.h"
 #include "support/GameHarness.h"
+#include "support/TextFile.h"
 
 namespace fs = std::filesystem;
 using namespace assets_test;
 
 namespace {
 
+using text_file::quoted;
+
 const fs::path kOut = VELTROMA_TEST_ASSETS;
 const fs::path kManifest = fs::path(VELTROMA_SOURCE_DIR) / "assets" / "manifest.txt";
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 struct Level {
     double peak = 0;   // dBFS

@@ -26,17 +26,13 @@
 #include "screens/Level_Screen.h"
 #include "support/GameHarness.h"
 #include "support/Scenario.h"
+#include "support/TextFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using text_file::readFile;
 
 NailDesign nail(int hand, int color, int texture, std::vector<PlacedSticker> stickers = {}) {
     NailDesign d;

@@ -23,18 +23,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/Store.h"
 #include "reliability/Reliability.h"
+#include "support/TextFile.h"
 
 namespace reliability_test {
 namespace {
 
-namespace fs = std::filesystem;
+using text_file::readFile;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+namespace fs = std::filesystem;
 
 // Plays until it is killed. Writes one byte to `ready` once the launch has flushed.
 [[noreturn]] void flushForever(const std::string& dataDir, uint64_t seed, int ready) {

@@ -28,12 +28,15 @@
 #include "engine/core/Crc32.h"
 #include "engine/core/Store.h"
 #include "support/OrdinaryUser.h"
+#include "support/TextFile.h"
 
 namespace fs = std::filesystem;
 using engine::Log;
 using engine::Store;
 
 namespace {
+
+using text_file::readFile;
 
 class TempDir {
 public:
@@ -53,13 +56,6 @@ public:
 private:
     std::string path_;
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -12,15 +12,13 @@
 
 #include "core/HostActivity.h"
 #include "host/desktop/DesktopLinks.h"
+#include "support/TextFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using text_file::readFile;
 
 // Every value of `attribute="..."` in the page.
 std::vector<std::string> attributeValues(const std::string& html, const std::string& attribute) {
