@@ -61,6 +61,8 @@ const char* kUsage =
     "  --seed N           seed of the random generator (headless default: 1)\n"
     "  --verbose          print the debug traces\n"
     "  --fullscreen       start the window fullscreen (F11 toggles)\n"
+    "  --renderer NAME    draw the window with gles2 (the game's own renderer, OpenGL ES 2; the\n"
+    "                     default) or sdl (SDL's renderer; also used where OpenGL is missing)\n"
     "  --stretch          stretch the picture over the whole window (default: keep its shape,\n"
     "                     with a backdrop around it)\n"
     "  --banner           the desktop host shows its banner strip (B toggles it)\n"
@@ -82,6 +84,7 @@ struct Options {
     bool verbose = false;
     bool fullscreen = false;
     bool stretch = false;
+    engine::DesktopRenderer renderer = engine::DesktopRenderer::Gles2;
     bool banner = false;
     bool seedGiven = false;
     uint64_t seed = 1;
@@ -138,6 +141,17 @@ int parseArgs(int argc, char** argv, Options& o) {
             o.fullscreen = true;
         } else if (a == "--stretch") {
             o.stretch = true;
+        } else if (a == "--renderer") {
+            std::string v;
+            if (!needValue(i, "--renderer", v)) return 3;
+            if (v == "gles2") {
+                o.renderer = engine::DesktopRenderer::Gles2;
+            } else if (v == "sdl") {
+                o.renderer = engine::DesktopRenderer::Sdl;
+            } else {
+                std::cerr << "veltroma: --renderer takes gles2 or sdl, not '" << v << "'\n";
+                return 3;
+            }
         } else if (a == "--banner") {
             o.banner = true;
         } else if (a == "--replay") {
@@ -310,6 +324,7 @@ int runWindowed(const Options& o) {
     auto& log = engine::logger();
     log.setVerbose(o.verbose);
     engine::images().setSearchPaths({assets});
+    engine::images().loadPagesIn(assets);   // the built assets' texture pages
     engine::audio().setSearchPath(assets);
     engine::store().open(dataDir);
     engine::stage().setWritablePath(dataDir);
@@ -331,6 +346,7 @@ int runWindowed(const Options& o) {
     windowLook(desk, assets);
     desk.fullscreen = o.fullscreen;
     desk.stretch = o.stretch;
+    desk.renderer = o.renderer;
     // Remembered beside the store, so --data-dir keeps one window's place apart from another's.
     if (!dataDir.empty()) desk.placementFile = dataDir + "/window.txt";
     if (!o.stateFile.empty()) {

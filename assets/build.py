@@ -4,8 +4,9 @@
 Images are drawn as SVG by the modules in art/ and rendered by rsvg-convert at exactly the size the
 manifest gives; the pictures of words (art/words.py) are drawn once more for every language of the
 catalogues in po/, under lang/<code>/; particle definitions are written by particles.py; sounds are
-synthesised with sox and encoded with lame by sounds.py. Work is skipped when its source text has not changed, so a rebuild
-after a small edit only redoes what that edit touched.
+synthesised with sox and encoded with lame by sounds.py; the images are then packed into texture pages
+by pages.py. Work is skipped when its source text has not changed, so a rebuild after a small edit only
+redoes what that edit touched.
 
     build.py --out DIR [--work DIR] [--po DIR] [--jobs N] [--only REGEX] [--stamp FILE]
 """
@@ -27,6 +28,7 @@ import catalogues  # noqa: E402
 import particles  # noqa: E402
 import sounds  # noqa: E402
 import layout_check  # noqa: E402
+import pages  # noqa: E402
 
 
 def read_manifest(path):
@@ -147,9 +149,13 @@ def main():
             for p in problems:
                 print("layout: " + p, file=sys.stderr)
             raise SystemExit("asset layout checks failed")
+        # The images packed into texture pages (pages/), which the game draws from.
+        paged = pages.build(out, [e[1] for e in entries if e[0] == "image"], work, args.jobs)
+    else:
+        paged = 0
 
-    print("assets: %d entries, %d images rendered, %d sounds made, words in %d languages" % (
-        len(todo), len(renders), sounds.made_count(), 1 + len(languages)))
+    print("assets: %d entries, %d images rendered, %d sounds made, words in %d languages, %d texture pages packed" % (
+        len(todo), len(renders), sounds.made_count(), 1 + len(languages), paged))
     if args.stamp:
         with open(args.stamp, "w") as f:
             f.write(hashlib.sha1("\n".join(names).encode()).hexdigest() + "\n")

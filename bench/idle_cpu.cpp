@@ -62,6 +62,7 @@ public:
 
 struct Figures {
     double cpuPercent = 0, fps = 0, worstGapMs = 0;
+    int presented = 0, frames = 0;
     bool ok = false;
 };
 
@@ -72,6 +73,7 @@ Figures measure(GameApplication& app, int w, int h, double warmup, double second
     engine::store().open(data.string());
     engine::stage().setWritablePath(data.string());
     engine::images().setSearchPaths({assets});
+    engine::images().loadPagesIn(assets);
     engine::audio().setSearchPath(assets);
     installDesktopHost({});
     engine::DesktopOptions desk;
@@ -105,6 +107,8 @@ Figures measure(GameApplication& app, int w, int h, double warmup, double second
                 f.worstGapMs = std::max(f.worstGapMs, std::chrono::duration<double, std::milli>(now - last).count());
             }
             ++frames;
+            f.presented += engine::lastDesktopFrame().presented;
+            f.frames = frames;
             last = now;
             const double span = std::chrono::duration<double>(now - spanStart).count();
             if (span >= seconds) {
@@ -177,7 +181,8 @@ int main(int argc, char** argv) {
         row(std::string("6. CPU, ") + c.label + " (idle_cpu)", fmt("%.0f %% of a core", f.cpuPercent),
             c.goal > 0 ? fmt("< %.0f %% of a core", c.goal) : "report",
             c.goal > 0 ? (f.cpuPercent < c.goal ? "ok" : "MISSED") : "");
-        row("   its frames: rate, longest gap", fmt("%.1f frames/s", f.fps) + fmt(", %.0f ms", f.worstGapMs),
+        row("   its frames: rate, longest gap, presented", fmt("%.1f frames/s", f.fps) + fmt(", %.0f ms", f.worstGapMs) +
+                                                        fmt(", %.0f %% presented", 100.0 * f.presented / std::max(1, f.frames)),
             "60 +- 1 frames/s", (f.fps > 59 && f.fps < 61) ? "ok" : "MISSED");
     }
     return status;

@@ -158,9 +158,11 @@ int main(int argc, char** argv) {
             "< 300 ms", m < 300 ? "ok" : "MISSED");
     }
 
-    // Windowed start-up (needs a display).
+    // Windowed start-up (needs a display). The game's window as it would be remembered: 768 x 1024
+    // at the top left, as large as the bare window.
     const char* display = std::getenv("DISPLAY");
     if (display && *display) {
+        std::ofstream(data + "/window.txt") << "x 0\ny 0\nwidth 768\nheight 1024\nfullscreen 0\nmaximized 0\n";
         std::vector<double> windowed, bareMs;
         unsigned long long decoded = 0;
         for (int i = 0; i < kRuns; ++i) {   // interleaved with the bare window
@@ -176,9 +178,12 @@ int main(int argc, char** argv) {
             row("3. start-up to the first frame presented, windowed", "no first frame reported", "< 300 ms", "MISSED");
             status = 1;
         } else {
-            const double m = median(windowed);
+            const double m = median(windowed), bare = median(bareMs);
             row("3. start-up to the first frame presented, windowed",
-                fmt("%.1f ms (bare SDL window, one frame: %.1f ms)", m, median(bareMs)), "< 300 ms", m < 300 ? "ok" : "MISSED");
+                fmt("%.1f ms (bare SDL window, one frame: %.1f ms)", m, bare), "< 300 ms", m < 300 ? "ok" : "MISSED");
+            const double ratio = bare > 0 ? m / bare : 0;
+            row("3. windowed start-up / a bare SDL window's first frame", fmt("%.2f", ratio), "<= 1.2",
+                ratio > 0 && ratio <= 1.2 ? "ok" : "MISSED");
             int count = 0;
             const unsigned long long all = allImageBytes(assets, count);
             row("3. image pixels decoded before the first frame, windowed",

@@ -108,6 +108,7 @@ GameSession::GameSession(const SessionOptions& options)
     log.setVerbose(options.verbose);
     engine::audio().setSearchPath(options.assetsDir);
     engine::images().setSearchPaths({options.assetsDir});
+    engine::images().loadPagesIn(options.assetsDir);   // the built assets' texture pages, when there are any
 
     dataDir_ = options.dataDir;
     if (dataDir_.empty()) {

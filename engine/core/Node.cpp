@@ -360,7 +360,9 @@ void Node::visitForDraw(Node* node, const AffineTransform& parentWorld, const Dr
     if (node->globalZ_ != 0.0f) out.markGlobalZ();
     const AffineTransform world = parentWorld * node->getNodeToParentTransform();
     if (node->children_.empty()) {
+        const std::size_t first = out.size();
         node->draw(out, world, ctx);
+        out.setOwner(first, node);
         return;
     }
     const std::vector<Node*>& kids = node->sortedChildren();
@@ -368,7 +370,9 @@ void Node::visitForDraw(Node* node, const AffineTransform& parentWorld, const Dr
     node->adjustChildContext(childCtx, world);
     std::size_t i = 0;
     for (; i < kids.size() && kids[i]->localZ_ < 0; ++i) visitForDraw(kids[i], world, childCtx, out);
+    const std::size_t first = out.size();
     node->draw(out, world, ctx);
+    out.setOwner(first, node);
     for (; i < kids.size(); ++i) {
         if (i + kPrefetchAhead < kids.size()) {
             const char* ahead = reinterpret_cast<const char*>(kids[i + kPrefetchAhead]);

@@ -105,6 +105,7 @@ void Stage::buildDrawList(Node* root, DrawList& out) const {
         black.transform = AffineTransform{};
         black.source = Rect(0, 0, ds.width, ds.height);
         black.color = Color4B{0, 0, 0, fade->blackness()};
+        black.owner = fade;
         out.add(black);
         return;
     }

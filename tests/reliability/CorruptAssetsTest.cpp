@@ -1,6 +1,7 @@
 // Damaged assets: a copy of the built assets in which files are missing, empty, cut short or
 // replaced by garbage. The game plays on without a crash, each damaged file is warned about once,
-// and every node showing a damaged image is 0 x 0.
+// and every node showing a damaged image is 0 x 0. The copies of the first tests have no texture
+// pages, so the game reads every image from its own file; the last ones damage the pages.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,13 +56,21 @@ public:
     // Damages every file not in `spared`, going round the kinds of damage in file-name order.
     // With `onlyHeaderBreaking`, a PNG is never cut after its header (the engine reads image sizes
     // from the header alone, so such a file still has a size without a draw).
-    DamagedAssets(const std::set<std::string>& spared, bool onlyHeaderBreaking) {
+    DamagedAssets(const std::set<std::string>& spared, bool onlyHeaderBreaking) : DamagedAssets() {
+        fs::remove_all(dir_ / "pages");
+        damage(dir_, spared, onlyHeaderBreaking);
+    }
+    // An intact copy, pages and all (damage() then breaks what a test picks).
+    DamagedAssets() {
         dir_ = fs::temp_directory_path() / ("veltroma-damaged-" + std::to_string(::getpid()) + "-" +
                                             std::to_string(counter()++));
         fs::remove_all(dir_);
         fs::copy(VELTROMA_TEST_ASSETS, dir_, fs::copy_options::recursive);
+    }
+    // Damages every file of `folder` not in `spared` (names relative to the folder).
+    void damage(const fs::path& folder, const std::set<std::string>& spared, bool onlyHeaderBreaking) {
         std::vector<std::string> files;
-        for (const auto& e : fs::directory_iterator(dir_))
+        for (const auto& e : fs::directory_iterator(folder))
             if (e.is_regular_file()) files.push_back(e.path().filename().string());
         std::sort(files.begin(), files.end());
         std::mt19937 rng(17);
@@ -69,9 +79,13 @@ public:
             if (spared.count(f)) continue;
             Damage d = static_cast<Damage>(k++ % 6);
             if (d == Damage::CutShort && onlyHeaderBreaking && f.ends_with(".png")) d = Damage::CutInHeader;
-            apply(dir_ / f, d, rng);
+            apply(folder / f, d, rng);
             damaged_[f] = d;
         }
+    }
+    void damageFile(const fs::path& file, Damage d) {
+        std::mt19937 rng(17);
+        apply(dir_ / file, d, rng);
     }
     ~DamagedAssets() {
         std::error_code ec;
@@ -234,6 +248,83 @@ TEST(DamagedAssets, AStormWithEveryFileDamagedNeitherCrashesNorWarnsTwice) {
     StormResult r = runStorm(o);
     EXPECT_FALSE(r.failed) << r.failure << "\n" << r.reproducerScript;
     EXPECT_EQ(r.eventsRun, o.events);
+}
+
+// The texture pages themselves damaged. A page list that cannot be read is one warning, and the
+// images are read from their own files instead; a damaged page empties the images on it, each
+// with one warning, and the game plays through.
+TEST(DamagedAssets, ABrokenPageListOrPageIsWarnedAboutOnceAndTheGamePlaysOn) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Damage>> damage;
+        std::set<std::string> shownSurely;   // images of damaged pages every playthrough shows
+    } cases[] = {
+        {"garbage list", {{"pages/pages.txt", Damage::Garbage}}, {}},
+        {"list cut short", {{"pages/pages.txt", Damage::CutShort}}, {}},
+        {"pages missing or broken",
+         {{"pages/splash.png", Damage::Missing}, {"pages/particles.png", Damage::CutInHeader}},
+         {"Default1.png", "particle_star.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DamagedAssets assets;
+        // The names the warnings may give, each once: the list, or the images of a damaged page
+        // (read from the list before it is damaged), which come out 0 x 0.
+        std::set<std::string> warned, onDamagedPages;
+        std::set<std::string> damagedPages;
+        for (const auto& [file, d] : c.damage)
+            if (file.rfind("pages/", 0) == 0 && file != "pages/pages.txt") damagedPages.insert(file.substr(6));
+        {
+            std::ifstream list(fs::path(assets.dir()) / "pages" / "pages.txt");
+            std::string page;
+            for (std::string line; std::getline(list, line);) {
+                std::istringstream f(line);
+                std::string kind, name;
+                f >> kind >> name;
+                if (kind == "page") page = name;
+                else if (kind == "image" && damagedPages.count(page)) onDamagedPages.insert(name);
+            }
+        }
+        warned = onDamagedPages;
+        for (const std::string& name : c.shownSurely) EXPECT_TRUE(onDamagedPages.count(name)) << name;
+        for (const auto& [file, d] : c.damage) {
+            assets.damageFile(file, d);
+            if (file == "pages/pages.txt") warned.insert((fs::path(assets.dir()) / file).string());
+        }
+        GameSession s(sessionOptions(4, assets.dir()));
+        // The session reads the page list as it starts: a list it cannot trust is warned about there.
+        std::map<std::string, int> atStart;
+        if (engine::logger().warningCount() > 0) {
+            const std::string& w = engine::logger().lastWarning();
+            const std::size_t a = w.find('"'), b = a == std::string::npos ? a : w.find('"', a + 1);
+            if (b != std::string::npos) atStart[w.substr(a + 1, b - a - 1)] = int(engine::logger().warningCount());
+        }
+        WarningsByFile warnings;
+        for (const auto& [name, n] : atStart) warnings.counts[name] += n;
+        relaxStore();
+        s.launch();
+        Invariants invariants;
+        Player player(8);
+        std::vector<std::string> scenes;
+        std::set<std::string> shown;
+        std::map<std::string, Damage> mustBeEmpty;
+        for (const std::string& e : onDamagedPages) mustBeEmpty[e] = Damage::Missing;
+        std::string bad = playThrough(s, player, [&] {
+            std::string b = invariants.check(s);
+            return b.empty() ? damagedNodesAreEmpty(mustBeEmpty, false, shown) : b;
+        }, 20000, &scenes);
+        EXPECT_EQ(bad, "");
+        EXPECT_NE(std::find(scenes.begin(), scenes.end(), "PlayArea_4"), scenes.end()) << "the game did not get through";
+        for (const auto& [name, n] : warnings.counts) {
+            EXPECT_TRUE(warned.count(name)) << n << " warnings about " << name;
+            EXPECT_EQ(n, 1) << name;
+        }
+        // Those shown were warned about (others, as a spray not used, may not be).
+        for (const std::string& name : warned) {
+            if (onDamagedPages.count(name) && !c.shownSurely.count(name) && !shown.count(name)) continue;
+            EXPECT_EQ(warnings.counts.count(name), 1u) << name << " was not warned about";
+        }
+    }
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ TEST(Splash, ImageOfAnySizeCoversTheScreenExactly) {
 
 TEST(Splash, MissingImageIsNoCrash) {
     GameHarness h;
+    // An assets folder without the splash image: no page list, no image files.
+    engine::images().clear();
     engine::images().setSearchPaths({h.dataDir()});
     h.launch();
     auto* splash = h.find("splash");

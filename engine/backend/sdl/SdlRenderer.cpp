@@ -1,6 +1,6 @@
-// SdlRenderer.cpp - DrawList to SDL_RenderGeometry.
+// SdlRenderer.cpp - the draw list's batches to SDL_RenderGeometry.
 //
-// Sections: texture cache | preparing quads | grouping and drawing
+// Sections: texture cache | drawing
 #include "SdlRenderer.h"
 
 #include <SDL.h>
@@ -15,11 +15,13 @@
 
 namespace engine {
 
-namespace {
-unsigned long long decodedBytes = 0;   // main thread only, like every renderer
-}  // namespace
+// Main thread only, like every renderer.
+unsigned long long& decodedImageBytesCounter() {
+    static unsigned long long bytes = 0;
+    return bytes;
+}
 
-unsigned long long decodedImageBytes() { return decodedBytes; }
+unsigned long long decodedImageBytes() { return decodedImageBytesCounter(); }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Size design)
     : renderer_(renderer), design_(design), seenReleases_(engine::images().releases()) {
@@ -44,7 +46,7 @@ void SdlRenderer::dropReleasedTextures() {
     if (cache.releases() == seenReleases_) return;
     seenReleases_ = cache.releases();
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (cache.holds(it->first)) {
+        if (cache.holdsPage(it->first)) {
             ++it;
             continue;
         }
@@ -53,26 +55,30 @@ void SdlRenderer::dropReleasedTextures() {
     }
 }
 
-SDL_Texture* SdlRenderer::texture(const Image* image) {
-    if (!image || image->id == 0) return nullptr;
-    auto it = textures_.find(image->id);
+SDL_Texture* SdlRenderer::texture(const TexturePage* page) {
+    if (!page || page->id == 0) return nullptr;
+    auto it = textures_.find(page->id);
     // The cache is keyed by id; an id handed out again after ImageCache::clear() for another file
     // must not show the old picture, so the path is checked as well.
-    if (it != textures_.end() && it->second.path == image->path) return it->second.texture;
+    if (it != textures_.end() && it->second.path == page->path) return it->second.texture;
     if (it != textures_.end()) {
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         textures_.erase(it);
     }
     Cached c;
-    c.path = image->path;
-    if (!image->path.empty()) {
-        SDL_RWops* rw = SDL_RWFromFile(image->path.c_str(), "rb");
+    c.path = page->path;
+    if (!page->path.empty()) {
+        SDL_RWops* rw = SDL_RWFromFile(page->path.c_str(), "rb");
         // PNG only: the decoder is chosen here, never by what the file's name or content claims.
         SDL_Surface* surface = rw ? IMG_LoadPNG_RW(rw) : nullptr;
         if (rw) SDL_RWclose(rw);
         if (surface) {
-            decodedBytes += static_cast<unsigned long long>(surface->pitch) * static_cast<unsigned long long>(surface->h);
-            c.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            decodedImageBytesCounter() += static_cast<unsigned long long>(surface->pitch) * static_cast<unsigned long long>(surface->h);
+            // Texture coordinates are made for the page's listed size; another size is not this page.
+            if (surface->w == page->width && surface->h == page->height)
+                c.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            else
+                SDL_SetError("the file is %d x %d, not %d x %d", surface->w, surface->h, page->width, page->height);
             c.width = surface->w;
             c.height = surface->h;
             SDL_FreeSurface(surface);
@@ -81,49 +87,51 @@ SDL_Texture* SdlRenderer::texture(const Image* image) {
                 SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
             }
         }
-        if (!c.texture)
-            ENGINE_WARN("cannot draw image %s (%s): %s", image->file.c_str(), image->path.c_str(), SDL_GetError());
+        if (!c.texture) ENGINE_WARN("cannot draw the page \"%s\": %s", page->path.c_str(), SDL_GetError());
     }
     SDL_Texture* t = c.texture;
-    textures_.emplace(image->id, std::move(c));
+    textures_.emplace(page->id, std::move(c));
     return t;
 }
 
-// ---- preparing quads
+// ---- drawing
 
 namespace {
 
-struct PixelClip {
-    bool on = false;
-    SDL_Rect rect{0, 0, 0, 0};
-    bool operator==(const PixelClip& o) const {
-        return on == o.on && (!on || (rect.x == o.rect.x && rect.y == o.rect.y && rect.w == o.rect.w && rect.h == o.rect.h));
+// A quad that needs no more than a blit: its edges follow the output's axes (own x along pixel x,
+// own y along pixel y) and its source is whole page pixels. Then `src`, `dst` and `flip` say how.
+bool asCopy(const BatchVertex* v, const TexturePage* page, SDL_Rect& src, SDL_FRect& dst, int& flip) {
+    // Corners: 0 own (0, 0), 1 (w, 0), 2 (w, h), 3 (0, h).
+    if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[3].x || v[1].x != v[2].x) return false;
+    if (v[0].x == v[1].x || v[0].y == v[3].y) return false;
+    const float x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
+    const float y0 = std::min(v[0].y, v[3].y), y1 = std::max(v[0].y, v[3].y);
+    dst = {x0, y0, x1 - x0, y1 - y0};
+    flip = (v[1].x < v[0].x ? SDL_FLIP_HORIZONTAL : 0) | (v[3].y > v[0].y ? SDL_FLIP_VERTICAL : 0);
+    if (!page) {
+        src = {0, 0, 0, 0};
+        return true;
     }
-};
+    const float fx0 = std::min(v[0].u, v[1].u) * page->width, fx1 = std::max(v[0].u, v[1].u) * page->width;
+    const float fy0 = std::min(v[0].v, v[3].v) * page->height, fy1 = std::max(v[0].v, v[3].v) * page->height;
+    const float rx0 = std::round(fx0), rx1 = std::round(fx1), ry0 = std::round(fy0), ry1 = std::round(fy1);
+    constexpr float kEps = 1e-3f;
+    if (std::fabs(fx0 - rx0) > kEps || std::fabs(fx1 - rx1) > kEps || std::fabs(fy0 - ry0) > kEps ||
+        std::fabs(fy1 - ry1) > kEps)
+        return false;
+    src = {int(rx0), int(ry0), int(rx1 - rx0), int(ry1 - ry0)};
+    return true;
+}
 
-struct Quad {
-    SDL_Texture* texture = nullptr;
-    bool additive = false;
-    PixelClip clip;
-    SDL_Vertex v[4];
-    float x0, y0, x1, y1;   // pixel bounds, padded for filtering
-    // Axis aligned with a whole-pixel source: drawable as a plain (possibly flipped) copy.
-    bool copyable = false;
-    SDL_Rect src{0, 0, 0, 0};
-    SDL_FRect dst{0, 0, 0, 0};
-    int flip = SDL_FLIP_NONE;
-    SDL_Color color{255, 255, 255, 255};
-
-    bool sameGroup(const Quad& o) const { return texture == o.texture && additive == o.additive && clip == o.clip; }
-    bool overlaps(const Quad& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
+// Every vertex samples the same texel: a solid fill (a page's white block or no page).
+bool isFill(const BatchVertex* v) {
+    return v[0].u == v[1].u && v[0].u == v[2].u && v[0].u == v[3].u && v[0].v == v[1].v && v[0].v == v[2].v &&
+           v[0].v == v[3].v;
+}
 
 }  // namespace
 
-// ---- grouping and drawing
-
 void SdlRenderer::draw(const DrawList& list) {
-    dropReleasedTextures();
     stats_ = {};
     stats_.commands = static_cast<int>(list.size());
     // The picture fills the renderer's viewport: the whole output, or the rectangle the window
@@ -135,187 +143,81 @@ void SdlRenderer::draw(const DrawList& list) {
         stats_.skipped = stats_.commands;
         return;
     }
-    const float sx = W / design_.width, sy = H / design_.height;
-
-    std::vector<Quad> quads;
-    quads.reserve(list.size());
-    for (const DrawCommand& c : list.commands()) {
-        const float sw = c.source.size.width, sh = c.source.size.height;
-        if (c.color.a == 0 || sw <= 0 || sh <= 0) {
-            ++stats_.skipped;
-            continue;
+    dropReleasedTextures();
+    buildBatches(list, BatchTarget{W, H, design_}, batches_);
+    stats_.skipped = batches_.skipped;
+    const std::size_t quads = batches_.quadCount();
+    if (indices_.size() < quads * 6) {
+        indices_.resize(quads * 6);
+        for (std::size_t q = 0; q < quads; ++q) {
+            const int b = static_cast<int>(q * 4);
+            const int idx[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+            std::copy(idx, idx + 6, indices_.begin() + static_cast<std::ptrdiff_t>(q * 6));
         }
-        Quad q;
-        float tw = 1, th = 1;
-        if (c.image) {
-            q.texture = texture(c.image);
-            if (!q.texture) {
-                ++stats_.skipped;
-                continue;
-            }
-            tw = static_cast<float>(textures_[c.image->id].width);
-            th = static_cast<float>(textures_[c.image->id].height);
-        }
-        q.additive = c.additive;
-        if (c.clipped) {
-            // Edges rounded to whole pixels the same way on both sides, so neighbouring clip
-            // rectangles neither overlap nor leave a gap.
-            int left = static_cast<int>(std::lround(c.clip.minX() * sx));
-            int right = static_cast<int>(std::lround(c.clip.maxX() * sx));
-            int top = static_cast<int>(std::lround((design_.height - c.clip.maxY()) * sy));
-            int bottom = static_cast<int>(std::lround((design_.height - c.clip.minY()) * sy));
-            left = std::max(left, 0);
-            top = std::max(top, 0);
-            right = std::min(right, W);
-            bottom = std::min(bottom, H);
-            if (right <= left || bottom <= top) {
-                ++stats_.skipped;
-                continue;
-            }
-            q.clip.on = true;
-            q.clip.rect = {left, top, right - left, bottom - top};
-        }
-        // Quad corners in the command's own space (origin bottom left), counter-clockwise from
-        // the bottom left; texture v runs down the image, so it flips.
-        const Vec2 local[4] = {{0, 0}, {sw, 0}, {sw, sh}, {0, sh}};
-        const SDL_Color col{c.color.r, c.color.g, c.color.b, c.color.a};
-        q.x0 = q.y0 = 1e30f;
-        q.x1 = q.y1 = -1e30f;
-        for (int k = 0; k < 4; ++k) {
-            Vec2 d = c.transform.apply(local[k]);
-            float px = d.x * sx, py = (design_.height - d.y) * sy;
-            q.v[k].position = {px, py};
-            q.v[k].color = col;
-            q.v[k].tex_coord = {(c.source.origin.x + local[k].x) / tw, 1.0f - (c.source.origin.y + local[k].y) / th};
-            q.x0 = std::min(q.x0, px);
-            q.x1 = std::max(q.x1, px);
-            q.y0 = std::min(q.y0, py);
-            q.y1 = std::max(q.y1, py);
-        }
-        if (!std::isfinite(q.x0) || !std::isfinite(q.x1) || !std::isfinite(q.y0) || !std::isfinite(q.y1)) {
-            ++stats_.skipped;
-            continue;
-        }
-        q.color = col;
-        const Rect& src = c.source;
-        const bool wholeSource = std::floor(src.origin.x) == src.origin.x && std::floor(src.origin.y) == src.origin.y &&
-                                 std::floor(src.size.width) == src.size.width &&
-                                 std::floor(src.size.height) == src.size.height;
-        if (c.transform.b == 0 && c.transform.c == 0 && c.transform.a != 0 && c.transform.d != 0 &&
-            (wholeSource || !c.image)) {
-            q.copyable = true;
-            q.dst = {q.x0, q.y0, q.x1 - q.x0, q.y1 - q.y0};
-            q.src = {int(src.origin.x), int(th) - int(src.origin.y + src.size.height), int(src.size.width),
-                     int(src.size.height)};
-            q.flip = (c.transform.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.transform.d < 0 ? SDL_FLIP_VERTICAL : 0);
-        }
-        if (q.clip.on) {
-            q.x0 = std::max(q.x0, float(q.clip.rect.x));
-            q.y0 = std::max(q.y0, float(q.clip.rect.y));
-            q.x1 = std::min(q.x1, float(q.clip.rect.x + q.clip.rect.w));
-            q.y1 = std::min(q.y1, float(q.clip.rect.y + q.clip.rect.h));
-        }
-        if (q.x1 <= 0 || q.y1 <= 0 || q.x0 >= W || q.y0 >= H || q.x1 <= q.x0 || q.y1 <= q.y0) {
-            ++stats_.skipped;   // entirely off the output or clipped away
-            continue;
-        }
-        // One pixel of margin: filtering and edge rules may touch the pixel beside the edge.
-        q.x0 -= 1;
-        q.y0 -= 1;
-        q.x1 += 1;
-        q.y1 += 1;
-        quads.push_back(q);
     }
-
-    std::vector<char> done(quads.size(), 0);
-    std::vector<const Quad*> blockers;
-    std::vector<const Quad*> members;
-    std::vector<SDL_Vertex> verts;
-    std::vector<int> indices;
+    const BatchVertex* verts = batches_.vertices.data();
     SDL_Texture* lastTexture = nullptr;
-    bool anyCall = false;
-    PixelClip currentClip;
-    bool clipKnown = false;
-
-    for (std::size_t i = 0; i < quads.size(); ++i) {
-        if (done[i]) continue;
-        const Quad& head = quads[i];
-        members.clear();
-        blockers.clear();
-        members.push_back(&head);
-        done[i] = 1;
-        // Pull later members of the same group forward past commands they do not overlap.
-        const std::size_t end = std::min(quads.size(), i + 1 + static_cast<std::size_t>(kLookahead));
-        for (std::size_t j = i + 1; j < end; ++j) {
-            if (done[j]) continue;
-            const Quad& q = quads[j];
-            bool free = q.sameGroup(head);
-            if (free)
-                for (const Quad* b : blockers)
-                    if (q.overlaps(*b)) {
-                        free = false;
-                        break;
-                    }
-            if (free) {
-                members.push_back(&q);
-                done[j] = 1;
-            } else {
-                blockers.push_back(&q);
-            }
+    bool anyCall = false, clipOn = false;
+    PixelRect clip;
+    for (const BatchRun& run : batches_.runs) {
+        SDL_Texture* tex = run.page ? texture(run.page) : nullptr;
+        if (run.page && !tex) {
+            stats_.skipped += static_cast<int>(run.quadCount);
+            continue;
         }
-
-        if (!clipKnown || !(currentClip == head.clip)) {
-            SDL_RenderSetClipRect(renderer_, head.clip.on ? &head.clip.rect : nullptr);
-            currentClip = head.clip;
-            clipKnown = true;
+        if (run.clipped != clipOn || (run.clipped && !(run.clip == clip))) {
+            const SDL_Rect r{run.clip.x, run.clip.y, run.clip.w, run.clip.h};
+            SDL_RenderSetClipRect(renderer_, run.clipped ? &r : nullptr);
+            clipOn = run.clipped;
+            clip = run.clip;
         }
-        const SDL_BlendMode mode = head.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
-        if (head.texture)
-            SDL_SetTextureBlendMode(head.texture, mode);
-        else
-            SDL_SetRenderDrawBlendMode(renderer_, mode);
-        if (anyCall && head.texture != lastTexture) ++stats_.textureSwitches;
+        const SDL_BlendMode mode = run.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+        if (tex) SDL_SetTextureBlendMode(tex, mode);
+        SDL_SetRenderDrawBlendMode(renderer_, mode);
+        if (anyCall && tex != lastTexture) ++stats_.textureSwitches;
         anyCall = true;
-        lastTexture = head.texture;
+        lastTexture = tex;
 
-        verts.clear();
-        indices.clear();
-        auto flushGeometry = [&] {
-            if (verts.empty()) return;
-            SDL_RenderGeometry(renderer_, head.texture, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                               static_cast<int>(indices.size()));
+        // Geometry for runs of quads, blits (with the software renderer) for the quads that allow one.
+        uint32_t pending = run.firstQuad, pendingCount = 0;
+        auto flush = [&] {
+            if (pendingCount == 0) return;
+            const BatchVertex* v = verts + std::size_t(pending) * 4;
+            SDL_RenderGeometryRaw(renderer_, tex, &v->x, sizeof(BatchVertex), reinterpret_cast<const SDL_Color*>(&v->r),
+                                  sizeof(BatchVertex), &v->u, sizeof(BatchVertex), static_cast<int>(pendingCount * 4),
+                                  indices_.data(), static_cast<int>(pendingCount * 6), sizeof(int));
             ++stats_.geometryCalls;
-            verts.clear();
-            indices.clear();
+            pendingCount = 0;
         };
-        for (const Quad* q : members) {
+        for (uint32_t q = run.firstQuad; q < run.firstQuad + run.quadCount; ++q) {
             ++stats_.drawn;
-            if (preferCopies_ && q->copyable) {
-                flushGeometry();
-                if (head.texture) {
-                    SDL_SetTextureColorMod(head.texture, q->color.r, q->color.g, q->color.b);
-                    SDL_SetTextureAlphaMod(head.texture, q->color.a);
-                    SDL_RenderCopyExF(renderer_, head.texture, &q->src, &q->dst, 0, nullptr,
-                                      static_cast<SDL_RendererFlip>(q->flip));
+            const BatchVertex* v = verts + std::size_t(q) * 4;
+            SDL_Rect src;
+            SDL_FRect dst;
+            int flip = 0;
+            const bool fill = !tex || isFill(v);
+            if (preferCopies_ && (fill ? asCopy(v, nullptr, src, dst, flip) : asCopy(v, run.page, src, dst, flip))) {
+                flush();
+                if (fill) {
+                    SDL_SetRenderDrawColor(renderer_, v->r, v->g, v->b, v->a);
+                    SDL_RenderFillRectF(renderer_, &dst);
                 } else {
-                    SDL_SetRenderDrawColor(renderer_, q->color.r, q->color.g, q->color.b, q->color.a);
-                    SDL_RenderFillRectF(renderer_, &q->dst);
+                    SDL_SetTextureColorMod(tex, v->r, v->g, v->b);
+                    SDL_SetTextureAlphaMod(tex, v->a);
+                    SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+                    SDL_SetTextureColorMod(tex, 255, 255, 255);
+                    SDL_SetTextureAlphaMod(tex, 255);
                 }
                 ++stats_.copies;
+                pending = q + 1;
                 continue;
             }
-            int base = static_cast<int>(verts.size());
-            verts.insert(verts.end(), q->v, q->v + 4);
-            const int idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
-            indices.insert(indices.end(), idx, idx + 6);
+            if (pendingCount == 0) pending = q;
+            ++pendingCount;
         }
-        flushGeometry();
-        if (head.texture && preferCopies_) {
-            SDL_SetTextureColorMod(head.texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(head.texture, 255);
-        }
+        flush();
     }
-    if (clipKnown && currentClip.on) SDL_RenderSetClipRect(renderer_, nullptr);
+    if (clipOn) SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
 }
 

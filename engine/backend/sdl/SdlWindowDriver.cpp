@@ -18,11 +18,15 @@
 
 #include "engine/backend/sdl/Desktop.h"
 #include "FramePacer.h"
+#include "SdlGlContext.h"
 #include "SdlInput.h"
 #include "SdlRenderer.h"
 #include "WindowPlacement.h"
+#include "engine/backend/gles2/Gles2Renderer.h"
 #include "engine/core/Application.h"
 #include "engine/core/Audio.h"
+#include "engine/core/Backdrop.h"
+#include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Stage.h"
@@ -31,6 +35,8 @@
 namespace engine {
 
 namespace {
+
+DesktopFrame gLastFrame;   // main thread only
 
 double monotonicSeconds() {
     timespec ts{};
@@ -91,8 +97,11 @@ private:
     void savePlacement();
     void updateSizes();
     void toggleFullscreen();
-    void drawFrame(const DrawList& list);
-    void drawBackdrop();
+    bool createGl();
+    bool createSdlRenderer();
+    // Draws the frame; false when nothing changed and nothing was presented.
+    bool drawFrame(const DrawList& list);
+    void updateBackdrop();
     void shutdown();
 
     DesktopOptions options_;
@@ -100,11 +109,19 @@ private:
     bool audioInstalled_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* backdrop_ = nullptr;
-    int backdropW_ = 0, backdropH_ = 0;
     std::unique_ptr<SdlRenderer> draw_;
+    // The engine's renderer on the window's GL context (when one could be made).
+    SdlGlContext gl_;
+    std::unique_ptr<Gles2Renderer> gles_;
+    DrawList backdrop_;            // the bands around the picture, in window pixels
+    PixelRect backdropFor_;        // the picture and window size it was made for
+    int backdropW_ = -1, backdropH_ = -1;
     SdlInput input_;
     int winW_ = 0, winH_ = 0, drawW_ = 0, drawH_ = 0;
+    // After the drawable changes size, the kept frame is presented again for a few frames: the
+    // window system may still have handed out a back buffer of the old size for the first of them.
+    int settleFrames_ = 0;
+    double settleUntil_ = 0;
     PixelRect picture_;
     // The window's placement as last seen while it was a plain window (what is remembered).
     WindowPlacement placement_;
@@ -187,12 +204,24 @@ bool SdlWindowDriver::createWindow() {
         firstWindow_ = true;
         firstSize_ = r;
     }
+    if (options_.windowX >= 0 && options_.windowY >= 0) {
+        x = options_.windowX;
+        y = options_.windowY;
+    }
     // Made as a plain window first: fullscreen and maximised come once it is shown (see run()), so
     // the window manager knows its plain size to come back to.
+    bool wantGl = options_.renderer == DesktopRenderer::Gles2 && !options_.softwareRenderer;
+    if (wantGl) SdlGlContext::prepareWindowAttributes();
     const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     startFullscreen_ = fullscreen;
     startMaximized_ = maximized && !fullscreen;
-    window_ = SDL_CreateWindow(engine::stage().title().c_str(), x, y, w, h, flags);
+    window_ = SDL_CreateWindow(engine::stage().title().c_str(), x, y, w, h, flags | (wantGl ? SDL_WINDOW_OPENGL : 0));
+    if (!window_ && wantGl) {
+        // A video driver without OpenGL: SDL's renderer draws the window instead.
+        ENGINE_INFO("no OpenGL window (%s): drawing with SDL's renderer", SDL_GetError());
+        wantGl = false;
+        window_ = SDL_CreateWindow(engine::stage().title().c_str(), x, y, w, h, flags);
+    }
     if (!window_) {
         ENGINE_ERROR("cannot open a window: %s", SDL_GetError());
         return false;
@@ -207,8 +236,29 @@ bool SdlWindowDriver::createWindow() {
     }
     lastFlags_ = 0;
     setIcon();
+    if (!(wantGl && createGl()) && !createSdlRenderer()) return false;
+    updateSizes();
+    return true;
+}
+
+// The engine's renderer: an ES 2 context on the window (desktop GL 2.1 if need be).
+bool SdlWindowDriver::createGl() {
+    if (!gl_.create(window_)) {
+        ENGINE_INFO("no OpenGL context for the window (%s): drawing with SDL's renderer", gl_.error().c_str());
+        return false;
+    }
+    const bool vsync = options_.vsync && options_.paced && gl_.setSwapInterval(1);
+    if (!vsync) gl_.setSwapInterval(0);
+    Gles2Renderer::Options ro;
+    ro.partialRedraw = options_.partialRedraw;
+    gles_ = std::make_unique<Gles2Renderer>(gl_.api(), sdlPageDecoder(), ro);
+    ENGINE_TRACE("renderer gles2 on %s%s", gl_.description().c_str(), vsync ? ", vsync" : "");
+    return true;
+}
+
+bool SdlWindowDriver::createSdlRenderer() {
     if (!options_.softwareRenderer) {
-        Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        Uint32 rflags = SDL_RENDERER_ACCELERATED | (options_.vsync && options_.paced ? SDL_RENDERER_PRESENTVSYNC : 0);
         renderer_ = SDL_CreateRenderer(window_, -1, rflags);
         if (!renderer_) ENGINE_TRACE("no accelerated renderer (%s); drawing in software", SDL_GetError());
     }
@@ -220,16 +270,6 @@ bool SdlWindowDriver::createWindow() {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) ENGINE_TRACE("renderer %s, flags 0x%x", info.name, info.flags);
     draw_ = std::make_unique<SdlRenderer>(renderer_, engine::stage().getDesignSize());
-    if (!options_.backdrop.image.empty()) {
-        if (SDL_Surface* tile = IMG_Load(options_.backdrop.image.c_str())) {
-            backdrop_ = SDL_CreateTextureFromSurface(renderer_, tile);
-            backdropW_ = tile->w;
-            backdropH_ = tile->h;
-            SDL_FreeSurface(tile);
-        }
-        if (!backdrop_) ENGINE_WARN("cannot load the backdrop %s: %s", options_.backdrop.image.c_str(), SDL_GetError());
-    }
-    updateSizes();
     return true;
 }
 
@@ -299,7 +339,15 @@ void SdlWindowDriver::savePlacement() {
 
 void SdlWindowDriver::updateSizes() {
     SDL_GetWindowSize(window_, &winW_, &winH_);
-    if (SDL_GetRendererOutputSize(renderer_, &drawW_, &drawH_) != 0) SDL_GetWindowSizeInPixels(window_, &drawW_, &drawH_);
+    const int oldW = drawW_, oldH = drawH_;
+    if (gles_)
+        gl_.drawableSize(drawW_, drawH_);
+    else if (SDL_GetRendererOutputSize(renderer_, &drawW_, &drawH_) != 0)
+        SDL_GetWindowSizeInPixels(window_, &drawW_, &drawH_);
+    if (drawW_ != oldW || drawH_ != oldH) {
+        settleFrames_ = 4;
+        settleUntil_ = monotonicSeconds() + 0.3;
+    }
     picture_ = letterbox(drawW_, drawH_, pictureShape(), options_.stretch);
     input_.setSizes(winW_, winH_, drawW_, drawH_);
     input_.setPicture(picture_);
@@ -314,67 +362,44 @@ void SdlWindowDriver::toggleFullscreen() {
 
 // ---- drawing
 
-// The bands around the picture: the backdrop's colour, its pattern tiled from the window's centre
-// (so both bands mirror each other), and a soft shadow that lifts the picture off it.
-void SdlWindowDriver::drawBackdrop() {
-    const Backdrop& b = options_.backdrop;
-    SDL_RenderSetViewport(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, b.colour.r, b.colour.g, b.colour.b, 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect bands[4] = {
-        {0, 0, picture_.x, drawH_},                                                    // left
-        {picture_.x + picture_.w, 0, drawW_ - picture_.x - picture_.w, drawH_},        // right
-        {picture_.x, 0, picture_.w, picture_.y},                                       // top
-        {picture_.x, picture_.y + picture_.h, picture_.w, drawH_ - picture_.y - picture_.h},   // bottom
-    };
-    if (backdrop_) {
-        // The tile keeps its size in screen coordinates on high-DPI windows.
-        const float density = winW_ > 0 ? float(drawW_) / float(winW_) : 1.0f;
-        const int tw = std::max(1, int(std::lround(backdropW_ * density)));
-        const int th = std::max(1, int(std::lround(backdropH_ * density)));
-        const int ox = drawW_ / 2 - tw / 2, oy = drawH_ / 2 - th / 2;
-        for (const SDL_Rect& band : bands) {
-            if (band.w <= 0 || band.h <= 0) continue;
-            SDL_RenderSetClipRect(renderer_, &band);
-            const int x0 = ox - ((ox - band.x) / tw + 1) * tw, y0 = oy - ((oy - band.y) / th + 1) * th;
-            for (int ty = y0; ty < band.y + band.h; ty += th)
-                for (int tx = x0; tx < band.x + band.w; tx += tw) {
-                    if (tx + tw <= band.x || ty + th <= band.y) continue;
-                    const SDL_Rect dst{tx, ty, tw, th};
-                    SDL_RenderCopy(renderer_, backdrop_, nullptr, &dst);
-                }
-        }
-        SDL_RenderSetClipRect(renderer_, nullptr);
-    }
-    if (b.shadow.a > 0) {
-        // Rings that fade outwards, a little lower than the picture (light from the top).
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        const float density = winW_ > 0 ? float(drawW_) / float(winW_) : 1.0f;
-        const int rings = std::max(2, int(std::lround(10 * density)));
-        const int drop = int(std::lround(3 * density));
-        for (int i = rings; i >= 1; --i) {
-            const int alpha = b.shadow.a * (rings + 1 - i) / (rings + 1) / 3;
-            SDL_SetRenderDrawColor(renderer_, b.shadow.r, b.shadow.g, b.shadow.b, Uint8(std::clamp(alpha, 0, 255)));
-            const SDL_Rect ring{picture_.x - i, picture_.y - i + drop, picture_.w + 2 * i, picture_.h + 2 * i};
-            const SDL_Rect strips[4] = {{ring.x, ring.y, ring.w, i},
-                                        {ring.x, ring.y + ring.h - i, ring.w, i},
-                                        {ring.x, ring.y + i, i, ring.h - 2 * i},
-                                        {ring.x + ring.w - i, ring.y + i, i, ring.h - 2 * i}};
-            SDL_RenderFillRects(renderer_, strips, 4);
-        }
-    }
+// The bands around the picture, made again when the window or the picture changes size.
+void SdlWindowDriver::updateBackdrop() {
+    if (drawW_ == backdropW_ && drawH_ == backdropH_ && picture_ == backdropFor_) return;
+    backdropW_ = drawW_;
+    backdropH_ = drawH_;
+    backdropFor_ = picture_;
+    const Image* tile = options_.backdrop.image.empty() ? nullptr : engine::images().get(options_.backdrop.image);
+    const float density = winW_ > 0 ? float(drawW_) / float(winW_) : 1.0f;
+    buildBackdrop(backdrop_, drawW_, drawH_, picture_, options_.backdrop, tile, density);
 }
 
-void SdlWindowDriver::drawFrame(const DrawList& list) {
-    // The game's own frame starts black, as on a phone's screen; then the picture in its rectangle.
+bool SdlWindowDriver::drawFrame(const DrawList& list) {
+    // The game's own frame starts black, as on a phone's screen; around it the backdrop.
     const bool bands = !(picture_.x == 0 && picture_.y == 0 && picture_.w == drawW_ && picture_.h == drawH_);
+    if (bands) updateBackdrop();
+    const BatchTarget target{picture_.w, picture_.h, pictureShape()};
+    if (gles_) {
+        Gles2Renderer::Output out;
+        out.width = drawW_;
+        out.height = drawH_;
+        out.picture = picture_;
+        out.around = bands ? &backdrop_ : nullptr;
+        out.bufferAge = gl_.bufferAge();
+        const bool presented = gles_->render(list, target, out);
+        const Gles2Renderer::Stats& st = gles_->lastStats();
+        gLastFrame = {true, presented, st.drawCalls, st.textureSwitches, st.quads};
+        if (!presented) return false;
+        gl_.swap();
+        return true;
+    }
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
     if (bands) {
-        drawBackdrop();
-    } else {
-        SDL_RenderSetViewport(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        // The backdrop's design space is the window's pixels.
+        draw_->setDesignSize({float(drawW_), float(drawH_)});
+        draw_->draw(backdrop_);
     }
     const SDL_Rect area{picture_.x, picture_.y, picture_.w, picture_.h};
     SDL_RenderSetViewport(renderer_, &area);
@@ -384,9 +409,13 @@ void SdlWindowDriver::drawFrame(const DrawList& list) {
         const SDL_Rect whole{0, 0, picture_.w, picture_.h};
         SDL_RenderFillRect(renderer_, &whole);
     }
+    draw_->setDesignSize(target.design);
     draw_->draw(list);
+    const SdlRenderer::Stats& st = draw_->lastStats();
+    gLastFrame = {false, true, st.geometryCalls + st.copies, st.textureSwitches, st.drawn};
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderPresent(renderer_);
+    return true;
 }
 
 // ---- the loop
@@ -444,9 +473,10 @@ int SdlWindowDriver::run(Application& app) {
         SDL_RendererInfo info;
         SDL_DisplayMode mode;
         const int display = SDL_GetWindowDisplayIndex(window_);
-        presentWaits = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
-                       display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 59 &&
-                       mode.refresh_rate <= 61;
+        const bool vsync = gles_ ? options_.vsync && SDL_GL_GetSwapInterval() != 0
+                                 : SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+        presentWaits = vsync && display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 &&
+                       mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
     }
     ENGINE_TRACE("frames paced by %s", presentWaits ? "vsync" : "sleeping");
     FramePacer pacer;
@@ -455,11 +485,14 @@ int SdlWindowDriver::run(Application& app) {
     Uint64 last = SDL_GetPerformanceCounter();
     bool quit = false;
     while (!quit) {
+        bool presented = false;
         SDL_Event e;
         // In the background nothing moves: wait for events instead of spinning.
         const bool background = input_.inBackground();
         bool have = background ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_PollEvent(&e) != 0;
         while (have) {
+            // Uncovered: what the window showed is gone; the kept frame is shown again.
+            if (gles_ && e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) gles_->presentAgain();
             switch (input_.handle(e, stage)) {
             case SdlInput::Action::Quit: quit = true; break;
             // Once per change (SdlInput drops repeats).
@@ -489,15 +522,22 @@ int SdlWindowDriver::run(Application& app) {
         if (input_.inBackground()) {
             pacer.restart();
         } else {
-            drawFrame(stage.drawList());
-            if (presentWaits && !vsync.presented(monotonicSeconds(), interval)) {
+            if (gles_ && (settleFrames_ > 0 || frameStart < settleUntil_)) {
+                gles_->presentAgain();
+                settleFrames_ = std::max(0, settleFrames_ - 1);
+            }
+            // A frame in which nothing changed is neither drawn nor presented.
+            presented = drawFrame(stage.drawList());
+            if (presented && presentWaits && !vsync.presented(monotonicSeconds(), interval)) {
                 presentWaits = false;
                 ENGINE_TRACE("presenting does not wait for the display: frames paced by sleeping");
             }
         }
         if (options_.afterFrame && !options_.afterFrame()) break;
 
-        if (!presentWaits && !input_.inBackground()) sleepUntil(pacer.nextWake(monotonicSeconds(), interval));
+        // Without a present that waits for the display, the loop sleeps to its next frame.
+        if (options_.paced && !(presentWaits && presented) && !input_.inBackground())
+            sleepUntil(pacer.nextWake(monotonicSeconds(), interval));
     }
     if (!engine::store().flush() && !engine::store().dataDir().empty())
         ENGINE_WARN("the store could not be written at exit");
@@ -509,8 +549,8 @@ void SdlWindowDriver::shutdown() {
     Stage& stage = engine::stage();
     stage.setViewFactory(nullptr);
     draw_.reset();
-    if (backdrop_) SDL_DestroyTexture(backdrop_);
-    backdrop_ = nullptr;
+    gles_.reset();   // its GL objects go while its context is current
+    gl_.destroy();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
@@ -524,6 +564,8 @@ void SdlWindowDriver::shutdown() {
 }  // namespace
 
 // ---- runDesktop
+
+DesktopFrame lastDesktopFrame() { return gLastFrame; }
 
 int runDesktop(Application& app, const DesktopOptions& options) {
     SdlWindowDriver driver(options);

@@ -1,6 +1,7 @@
 // Pixel tests: draw lists rendered by SDL's software renderer land where their transforms say.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "SdlFixture.h"
@@ -190,9 +191,9 @@ TEST_F(RendererTest, AdditiveQuadsAddUpAndNormalOnesCover) {
     EXPECT_TRUE(near(frame.pixel(460, y), {0, 255, 0, 255})) << "normal blending: the later quad covers";
 }
 
-// Commands with the same texture share one geometry call when moving them ahead changes no pixel;
-// a command that overlaps one it would pass stays behind it.
-TEST_F(RendererTest, BatchesByTextureWithoutChangingThePicture) {
+// Quads are drawn in their order: a run of one texture ends where another texture comes, and quads
+// whose images share a page are one call.
+TEST_F(RendererTest, RunsOfOnePageAreOneCallInDrawingOrder) {
     const Image* red = solid("r.png", 8, 8, {255, 0, 0, 255});
     const Image* green = solid("g.png", 8, 8, {0, 255, 0, 255});
     auto quad = [](const Image* img, float x, float y) {
@@ -205,27 +206,42 @@ TEST_F(RendererTest, BatchesByTextureWithoutChangingThePicture) {
     SoftwareFrame frame;
     frame.renderer()->setPreferCopies(false);
     {
-        SCOPED_TRACE("apart: red, green, red, green, ... in two calls");
+        SCOPED_TRACE("red, green, red, ... from two files: a call each");
         DrawList list;
         for (int i = 0; i < 10; ++i) list.add(quad(i % 2 ? green : red, 20 + 60.0f * i, 500));
         frame.render(list);
-        EXPECT_EQ(frame.renderer()->lastStats().geometryCalls, 2);
+        EXPECT_EQ(frame.renderer()->lastStats().geometryCalls, 10);
+        EXPECT_EQ(frame.renderer()->lastStats().textureSwitches, 9);
         EXPECT_EQ(frame.renderer()->lastStats().drawn, 10);
         for (int i = 0; i < 10; ++i)
             EXPECT_TRUE(near(frame.pixel(40 + 60 * i, 1024 - 520), i % 2 ? Color4B{0, 255, 0, 255} : Color4B{255, 0, 0, 255}))
                 << i;
     }
     {
-        SCOPED_TRACE("overlapping: red under green under red");
+        SCOPED_TRACE("the same two images on one page: one call, overlaps as drawn");
+        // A 20 x 8 page: red at (2, 0), green at (12, 0) (edges repeated, as the asset build does).
+        sdl_test::writePng(dir / "page.png", 22, 8, [](int x, int) {
+            return x < 11 ? Color4B{255, 0, 0, 255} : Color4B{0, 255, 0, 255};
+        });
+        std::ofstream(dir / "pages.txt") << "page\tpage.png\t22\t8\t-\t-\nimage\tpr.png\t2\t0\t8\t8\n"
+                                             "image\tpg.png\t12\t0\t8\t8\nend\t2\n";
+        ASSERT_TRUE(engine::images().loadPages((dir / "pages.txt").string()));
+        const Image* pr = engine::images().get("pr.png");
+        const Image* pg = engine::images().get("pg.png");
         DrawList list;
-        list.add(quad(red, 100, 100));
-        list.add(quad(green, 120, 100));
-        list.add(quad(red, 140, 100));
+        list.add(quad(pr, 100, 100));
+        list.add(quad(pg, 120, 100));
+        list.add(quad(pr, 140, 100));
+        for (int i = 0; i < 10; ++i) list.add(quad(i % 2 ? pg : pr, 20 + 60.0f * i, 500));
         frame.render(list);
-        EXPECT_EQ(frame.renderer()->lastStats().geometryCalls, 3);
+        EXPECT_EQ(frame.renderer()->lastStats().geometryCalls, 1);
+        EXPECT_EQ(frame.renderer()->lastStats().drawn, 13);
         const int y = 1024 - 120;
         EXPECT_TRUE(near(frame.pixel(130, y), {0, 255, 0, 255})) << str(frame.pixel(130, y));
         EXPECT_TRUE(near(frame.pixel(150, y), {255, 0, 0, 255})) << str(frame.pixel(150, y));
+        for (int i = 0; i < 10; ++i)
+            EXPECT_TRUE(near(frame.pixel(40 + 60 * i, 1024 - 520), i % 2 ? Color4B{0, 255, 0, 255} : Color4B{255, 0, 0, 255}))
+                << i;
     }
     {
         SCOPED_TRACE("different clips are different calls");
@@ -248,21 +264,24 @@ TEST_F(RendererTest, UnloadableImagesAreSkippedWithOneWarning) {
     {
         std::FILE* f = std::fopen((dir / "broken.png").c_str(), "wb");
         const unsigned char head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                      0, 0, 0, 8, 0, 0, 0, 8, 8, 6, 0, 0, 0, 0x6d, 0x88, 0xe8, 0x5d};
+                                      0, 0, 0, 8, 0, 0, 0, 8, 8, 6, 0, 0, 0, 0xc4, 0x0f, 0xbe, 0x8b};
         std::fwrite(head, 1, sizeof head, f);
         std::fclose(f);
     }
     const Image* broken = engine::images().get("broken.png");
+    ASSERT_EQ(broken->width, 8);
     // A picture in another format under a PNG name: only the PNG decoder is ever asked.
     SDL_Surface* bmp = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(bmp, nullptr, SDL_MapRGBA(bmp->format, 0, 255, 0, 255));
     ASSERT_EQ(SDL_SaveBMP(bmp, (dir / "disguised.png").c_str()), 0);
     SDL_FreeSurface(bmp);
+    TexturePage disguisedPage{(dir / "disguised.png").string(), 8, 8, 100000, -1, -1};
     Image disguised;
     disguised.file = "disguised.png";
-    disguised.path = (dir / "disguised.png").string();
+    disguised.path = disguisedPage.path;
     disguised.width = disguised.height = 8;
     disguised.id = 100000;
+    disguised.page = &disguisedPage;
     const Image* red = solid("r.png", 8, 8, {255, 0, 0, 255});
     DrawList list;
     for (const Image* img : std::initializer_list<const Image*>{broken, red, &disguised, broken}) {

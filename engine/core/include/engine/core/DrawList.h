@@ -32,6 +32,10 @@ struct DrawCommand {
     // Additive blending (particles may ask for it); otherwise normal alpha blending.
     bool additive = false;
     float globalZ = 0;
+    // Who drew it: the node and the command's place among that node's commands (set by the tree
+    // walk). Frames are compared command by command through this key to find what changed.
+    const void* owner = nullptr;
+    uint32_t part = 0;
 };
 
 class DrawList {
@@ -49,6 +53,13 @@ public:
     std::vector<DrawCommand>& commands() { return commands_; }
     const std::vector<DrawCommand>& commands() const { return commands_; }
     std::size_t size() const { return commands_.size(); }
+    // Marks the commands from `first` on as drawn by `owner` (parts 0, 1, ...).
+    void setOwner(std::size_t first, const void* owner) {
+        for (std::size_t i = first; i < commands_.size(); ++i) {
+            commands_[i].owner = owner;
+            commands_[i].part = static_cast<uint32_t>(i - first);
+        }
+    }
     // Sorts the commands from `begin` on by global z, keeping the order of equal ones (the stage
     // calls it after each tree walk). Does nothing unless markGlobalZ() was called.
     void sortByGlobalZ(std::size_t begin = 0);

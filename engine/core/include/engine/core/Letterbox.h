@@ -10,17 +10,9 @@
 #include <cmath>
 
 #include "engine/core/Geometry.h"
+#include "engine/core/PixelRect.h"
 
 namespace engine {
-
-// A rectangle of whole pixels, origin top left, y down.
-struct PixelRect {
-    int x = 0, y = 0, w = 0, h = 0;
-    constexpr bool operator==(const PixelRect&) const = default;
-    bool empty() const { return w <= 0 || h <= 0; }
-    // Edges as pixels: the last column inside is x + w - 1.
-    bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
-};
 
 // The largest rectangle of `shape`'s aspect ratio inside a window of `width` x `height` pixels,
 // centred (an odd pixel left over goes to the right or bottom band). With `stretch` the whole

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Backdrop.h"
 #include "engine/core/Geometry.h"
 
 namespace engine {
@@ -18,12 +19,9 @@ class AudioBackend;
 class DrawList;
 class FrameCapturer;
 
-// What fills the window around the picture when the window has another shape than the game.
-struct Backdrop {
-    Color4B colour{96, 96, 96, 255};   // the band's colour (and what shows before the pattern loads)
-    std::string image;                 // a PNG tiled over the bands, centred on the window; "" none
-    Color4B shadow{0, 0, 0, 40};       // a soft shadow under the picture's edges (alpha 0: none)
-};
+// How the window is drawn: the engine's renderer on OpenGL ES 2 (desktop GL 2.1 where no ES
+// context can be made), or SDL's own renderer (also taken by itself where no GL context can be made).
+enum class DesktopRenderer { Gles2, Sdl };
 
 struct DesktopOptions {
     std::string icon;                   // a PNG shown as the window's icon; "" none
@@ -31,15 +29,22 @@ struct DesktopOptions {
     // fits the screen's usable area, title bar included.
     int windowWidth = 0;
     int windowHeight = 0;
+    // Where the first window goes (screen coordinates of its own area); -1: as remembered or centred.
+    int windowX = -1;
+    int windowY = -1;
     // A file that remembers the window (size, place, fullscreen) from one run to the next; "" none.
     std::string placementFile;
     bool fullscreen = false;            // start fullscreen (desktop resolution); F11 toggles
     bool stretch = false;               // stretch the picture over the whole window, no backdrop
     Backdrop backdrop;
     bool vsync = true;                  // ask for vsync; where it does not pace frames, the loop sleeps
-    bool softwareRenderer = false;      // draw the window with SDL's software renderer
+    DesktopRenderer renderer = DesktopRenderer::Gles2;
+    bool partialRedraw = true;          // with the engine's renderer: redraw only what changed
+    bool paced = true;                  // false: frames back to back, no vsync, no sleep (benchmarks)
+    bool softwareRenderer = false;      // draw the window with SDL's software renderer (implies Sdl)
     bool audio = true;                  // false: silent (null audio backend)
-    // Called after every presented frame; returning false ends the loop like closing the window.
+    // Called after every frame (presented or, when nothing changed, not); returning false ends the
+    // loop like closing the window.
     std::function<bool()> afterFrame;
 };
 
@@ -55,8 +60,10 @@ struct DesktopOptions {
 //   3. every frame: input into the stage (mouse = touch 0, fingers, Escape / Android back = the back
 //      key, F11 = fullscreen), background / foreground hooks on minimise / restore, Stage::step with
 //      the measured time (at most 0.1 s), the backdrop, the draw list drawn into the picture's
-//      rectangle (letterbox()), present; frames are paced by vsync where presenting waits for the
-//      display, otherwise by sleeping to the stage's animation interval;
+//      rectangle (letterbox()), present; with the engine's renderer (the default) only what changed
+//      is redrawn and a frame in which nothing changed is not presented at all; frames are paced by
+//      vsync where presenting waits for the display, otherwise by sleeping to the stage's
+//      animation interval;
 //   4. on close (or when afterFrame returns false): saves the window's placement, flushes the
 //      store, puts the null audio backend back and shuts SDL down; the stage keeps its (plain) view
 //      and scenes.
@@ -75,6 +82,16 @@ bool renderToPng(const DrawList& list, const std::string& path);
 // The SDL_mixer audio backend. When no audio device can be opened it logs one warning and returns a
 // silent backend instead (never null, never a crash). Initialises SDL's audio subsystem itself.
 std::unique_ptr<AudioBackend> makeSdlAudio();
+
+// What the window's last frame took (for benchmarks and tests).
+struct DesktopFrame {
+    bool gles2 = false;       // drawn by the engine's renderer (else SDL's)
+    bool presented = false;   // false: nothing changed, nothing was drawn
+    int drawCalls = 0;        // draw calls for the scene (the backdrop not counted)
+    int textureSwitches = 0;
+    int quads = 0;
+};
+DesktopFrame lastDesktopFrame();
 
 // Bytes of image pixels decoded into textures so far by every SdlRenderer of the process (the
 // start-up benchmark reports what is decoded before the first frame).
