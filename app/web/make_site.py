@@ -74,6 +74,10 @@ def main():
         wanted[name] = os.path.join(args.program, name)
     for name in ASSET_FILES:
         wanted[name] = os.path.join(args.assets, name)
+    # The parents' page in its other languages (parents.de.html, ...).
+    for name in sorted(os.listdir(args.assets)):
+        if name.startswith("parents.") and name.endswith(".html"):
+            wanted[name] = os.path.join(args.assets, name)
     missing = [path for path in wanted.values() if not os.path.isfile(path)]
     if missing:
         sys.exit("make_site.py: missing " + ", ".join(missing))

@@ -256,8 +256,9 @@ void installDesktopHost(const DesktopHostOptions& options) {
     s.options = options;
     s.picturesDir = options.picturesDir.empty() ? defaultPicturesDir() : options.picturesDir;
     s.bannerWanted = options.banner;
-    const std::vector<std::string> wanted = options.language.empty() ? localeLanguages()
-                                                                     : std::vector<std::string>{options.language};
+    const std::vector<std::string> wanted = !options.language.empty() ? std::vector<std::string>{options.language}
+                                            : !options.languages.empty() ? options.languages
+                                                                         : localeLanguages();
     s.language = language::chooseLanguage(wanted, shippedLanguages());
     ENGINE_INFO("host: the dialogs' words in %s", s.language.c_str());
     s.overlay = HostOverlay::create(overlayCallbacks(), options.banner, s.language);

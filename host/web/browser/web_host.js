@@ -2,6 +2,17 @@
 // to the system's share sheet where the browser has one for files, else downloaded.
 
 mergeInto(LibraryManager.library, {
+  host_web_languages__deps: ['malloc'],
+  host_web_languages: function () {
+    var list = (navigator.languages && navigator.languages.length) ? navigator.languages
+             : [navigator.language || ''];
+    var text = Array.prototype.join.call(list, '\n');
+    var size = lengthBytesUTF8(text) + 1;
+    var p = _malloc(size);
+    if (p) stringToUTF8(text, p, size);
+    return p;
+  },
+
   host_web_share__deps: ['$FS'],
   host_web_share: function (pathPtr, namePtr, fn, arg) {
     var path = UTF8ToString(pathPtr), name = UTF8ToString(namePtr);

@@ -8,7 +8,11 @@ Each test serves the page's folder on 127.0.0.1 with a fresh browser profile. Ex
 skipped) when Chromium, its driver or Selenium cannot be had here; 1 on a failure.
 """
 import argparse
+import json
 import os
+import re
+import shutil
+import subprocess
 import sys
 import time
 import unittest
@@ -208,6 +212,174 @@ class BrowserWaysTest(PageTest):
                                      lambda s: not s.d["audio"]["music"]["paused"] and s.frame > first, 5)
 
 
+def gate_digits(st):
+    """The digits the open gate asks for, read from the words it shows (host_word_<d>.png)."""
+    digits = []
+    for i in range(3):
+        image = st.node("host_gate_word_%d" % i, st.overlay)["image"]
+        m = re.search(r"host_word_(\d)\.png$", image)
+        if not m:
+            raise Failure("the gate's word %d shows %r" % (i, image))
+        digits.append(int(m.group(1)))
+    return digits
+
+
+def key_at(digit):
+    """The gate's keypad: 1 2 3 4 5 over 6 7 8 9 0."""
+    k = (digit - 1) % 10
+    return 164 + 110 * (k % 5), 455 if k < 5 else 345
+
+
+class GateTest(PageTest):
+    def open_gate(self):
+        return self.tap_until(MORE_APPS_AT, "the grown-ups' gate",
+                              lambda s: s.dialog() == "gate" and s.node("host_gate", s.overlay)["actions"] == 0
+                              and s.node("host_gate", s.overlay)["scale"] == [1.0, 1.0])
+
+    def test_a_link_opens_only_past_the_gate_in_a_tab_that_cannot_reach_back(self):
+        self.open()
+        self.title()
+        game = self.browser.driver.current_window_handle
+        # Closed without an answer: nothing opens.
+        self.open_gate()
+        self.browser.tap(668, 766)
+        self.browser.wait_state("the gate closed", lambda s: s.dialog() == "", 5)
+        time.sleep(0.5)
+        self.assertEqual(self.browser.driver.window_handles, [game])
+        # Answered: the parents' page, in a tab of its own.
+        time.sleep(1.0)   # the title screen takes touches again a second after the last one
+        st = self.open_gate()
+        for digit in gate_digits(st):
+            self.browser.tap(*key_at(digit))
+            time.sleep(0.15)
+        poll("a new tab", lambda: len(self.browser.driver.window_handles) == 2, 10)
+        tab = [h for h in self.browser.driver.window_handles if h != game][0]
+        self.browser.driver.switch_to.window(tab)
+        poll("the parents' page", lambda: self.browser.driver.current_url.startswith(self.server.origin + "/parents.html"), 10)
+        self.assertIsNone(self.browser.run("return window.opener"), "the new tab can reach the game's page")
+        self.browser.driver.close()
+        self.browser.driver.switch_to.window(game)
+        self.browser.wait_state("the gate gone", lambda s: s.dialog() == "", 5)
+
+
+class SoundTest(PageTest):
+    def audio(self):
+        return self.browser.run(
+            "var a = EngineWeb.audio; return a ? {state: a.state, voices: Object.keys(EngineWeb.voices),"
+            " time: a.currentTime} : null;")
+
+    def test_the_page_is_silent_until_touched_and_then_the_music_plays_from_where_it_got_to(self):
+        self.open()
+        st = self.title()
+        self.assertEqual(st.d["audio"]["music"]["file"], "bg_sound.mp3")
+        a = self.audio()
+        self.assertIsNotNone(a, "no Web Audio")
+        self.assertNotEqual(a["state"], "running", "sound before the page was touched")
+        self.assertEqual(a["voices"], [])
+        time.sleep(1.0)
+        self.browser.tap(700, 80)   # a touch on the title's background
+        poll("the page's sound let out", lambda: (self.audio() or {}).get("state") == "running", 5)
+        poll("the music sounding", lambda: "0" in self.audio()["voices"], 5)
+        # The title music is where it would have been had it been heard from the start: more than
+        # the second slept above into the piece, not at its start.
+        started = self.browser.run("var v = EngineWeb.voices[0]; return v ? v.offset : null;")
+        self.assertIsNotNone(started)
+        self.assertGreater(started, 1.0)
+        # The switch on the title screen silences it (the music plays on at volume 0).
+        self.tap_until(SOUND_AT, "the music off", lambda s: s.globals.get("isMusicOn") is False)
+        gain = self.browser.run("return EngineWeb.voices[0].gain.gain.value")
+        self.assertEqual(gain, 0)
+
+
+class LanguageTest(PageTest):
+    def test_the_dialogs_speak_the_first_of_the_browsers_languages_the_game_has(self):
+        # Italian first (the game has no Italian words), then Austrian German: the dialogs are German.
+        self.open(languages=["it-IT", "de-AT", "en"])
+        self.assertEqual(self.browser.run("return navigator.languages.slice(0, 2)"), ["it-IT", "de-AT"])
+        self.title()
+        self.browser.tap(700, 80)
+        self.browser.key("escape")
+        st = self.browser.wait_state("the exit dialog", lambda s: s.dialog() == "exit", 5)
+        images = set()
+
+        def walk(n):
+            if n.get("image"):
+                images.add(n["image"])
+            for c in n.get("children", []):
+                walk(c)
+        walk(st.node("host_exit", st.overlay))
+        self.assertIn("lang/de/host_text_leave.png", images)
+        # ... and the links lead to the parents' page in German.
+        self.browser.key("escape")
+        self.browser.wait_state("the exit dialog closed", lambda s: s.dialog() == "", 5)
+        time.sleep(1.0)
+        st = self.tap_until(MORE_APPS_AT, "the grown-ups' gate",
+                            lambda s: s.dialog() == "gate" and s.node("host_gate", s.overlay)["actions"] == 0)
+        for digit in gate_digits(st):
+            self.browser.tap(*key_at(digit))
+            time.sleep(0.15)
+        game = self.browser.driver.current_window_handle
+        poll("a new tab", lambda: len(self.browser.driver.window_handles) == 2, 10)
+        self.browser.driver.switch_to.window([h for h in self.browser.driver.window_handles if h != game][0])
+        poll("the German parents' page",
+             lambda: self.browser.driver.current_url == self.server.origin + "/parents.de.html", 10)
+        self.assertEqual(self.browser.run("return document.documentElement.lang"), "de")
+        self.browser.driver.close()
+        self.browser.driver.switch_to.window(game)
+
+
+class VersionTest(PageTest):
+    def test_a_new_version_takes_over_on_the_next_visit_and_is_never_mixed_with_the_old(self):
+        # Version 2: the same page with a changed index.html, and the service worker naming it.
+        old = self.server.folder
+        new = web_kit.fresh_folder("veltroma-web-v2-")
+        self.addCleanup(web_kit.remove_folder, new)
+        for name in os.listdir(old):
+            shutil.copy(os.path.join(old, name), os.path.join(new, name))
+        with open(os.path.join(new, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        with open(os.path.join(new, "index.html"), "w", encoding="utf-8") as f:
+            f.write(page.replace("<title>", '<meta name="page-version" content="2">\n<title>'))
+        with open(os.path.join(new, "sw.js"), encoding="utf-8") as f:
+            worker = f.read()
+        v1 = re.search(r"var VERSION = '([0-9a-f]+)';", worker).group(1)
+        with open(os.path.join(new, "sw.js"), "w", encoding="utf-8") as f:
+            f.write(worker.replace(v1, "2" * len(v1)))
+
+        def version():
+            return self.browser.run("var m = document.querySelector('meta[name=page-version]');"
+                                    "return m ? m.content : '1';")
+
+        def caches():
+            return sorted(self.browser.driver.execute_async_script(
+                "var done = arguments[0]; caches.keys().then(done);"))
+
+        self.open()
+        self.title()
+        self.service_worker_in_charge()
+        self.assertEqual(caches(), ["veltroma-" + v1])
+        # The server has the new version now: this visit is still all of the old one...
+        self.server.folder = new
+        self.browser.reload()
+        self.title()
+        self.assertEqual(version(), "1")
+        poll("the new version fetched and waiting", lambda: self.browser.driver.execute_async_script(
+            "var done = arguments[0]; navigator.serviceWorker.getRegistration().then(function (r) {"
+            " done(!!(r && r.waiting)); });"), 20)
+        self.assertEqual(version(), "1", "a page of the old version changed under the player")
+        self.assertEqual(caches(), sorted(["veltroma-" + v1, "veltroma-" + "2" * len(v1)]))
+        # ... and the next visit is all of the new one, the old cache gone.
+        self.browser.reload()
+        poll("the new version's page", lambda: self.browser.ready() and version() == "2", 20)
+        self.title()
+        self.assertEqual(caches(), ["veltroma-" + "2" * len(v1)])
+        # Offline, it is the new version that plays.
+        self.server.stop()
+        self.browser.reload()
+        self.title()
+        self.assertEqual(version(), "2")
+
+
 class OfflineTest(PageTest):
     def test_with_the_server_stopped_a_reload_still_plays_from_the_cache(self):
         self.open()
@@ -222,6 +394,54 @@ class OfflineTest(PageTest):
         self.restart_browser()
         self.open()
         self.title()
+
+
+class ReplayTest(PageTest):
+    """The demo played in the page with real touches, frame by frame as the headless runner plays
+    it (tests/replays/web_play.txt): the game must end in the same state, and every scene's
+    screenshot must show what the software-rendered frame of the same moment shows."""
+
+    def native_replay(self, script, out):
+        env = dict(os.environ)
+        proc = subprocess.run([os.path.abspath(ARGS.native), "--headless", "--replay", script, "--seed", "1"], cwd=out, env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        if proc.returncode != 0:
+            raise Failure("the headless replay failed (%d): %s" % (proc.returncode, proc.stdout.decode()[-2000:]))
+
+    def test_the_demo_played_in_the_page_ends_as_the_headless_replay_does(self):
+        script = os.path.abspath(os.path.join(ARGS.replay_dir, "web_play.txt"))
+        native = web_kit.fresh_folder("veltroma-web-native-")
+        self.addCleanup(web_kit.remove_folder, native)
+        self.native_replay(script, native)
+        with open(os.path.join(native, "end.json")) as f:
+            expected = json.load(f)
+
+        self.open("?seed=1&steps=manual")
+        st = self.browser.wait_state("the game launched", lambda s: s.scene == "SplashScreen", 30)
+        self.assertEqual(st.frame, 0, "the game's time ran before the test asked for it")
+        with open(script) as f:
+            commands = web_kit.parse_replay(f.read())
+        replay = web_kit.PageReplay(self.browser, None)
+        replay.run(commands)
+        got = replay.dumps["end.json"].d
+        # The page's host answers the rating prompt with a tap on its button, which sounds as every
+        # button does; the headless runner has no host and gives the answer straight to the game.
+        effects = got["audio"]["effects"]
+        for frame in replay.host_taps:
+            tap = next((e for e in effects if e["file"] == "tap button.mp3" and frame <= e["frame"] <= frame + 1), None)
+            self.assertIsNotNone(tap, "the host's button at frame %d did not tap" % frame)
+            effects.remove(tap)
+
+        for key in ("frame", "time", "scene", "transition", "globals", "store", "audio", "traces", "tree", "nails"):
+            self.assertEqual(got.get(key), expected.get(key), "the dumps differ in %r" % key)
+        self.assertEqual(len(got["nails"]), 1)
+
+        # The finished nail is kept with the settings: the page opened again shows it on its hand.
+        time.sleep(0.5)
+        self.browser.open("?seed=1")
+        st = self.title()
+        self.assertEqual(st.d["nails"], got["nails"])
+        self.assertEqual(st.store.get("isReviewCancle"), 0, "the 'later' of the last visit lasts one visit")
 
 
 def main():

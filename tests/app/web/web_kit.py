@@ -67,11 +67,10 @@ class Server:
 
     def start(self):
         server = self
-        folder = self.folder
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             def __init__(self, *a, **kw):
-                super().__init__(*a, directory=folder, **kw)
+                super().__init__(*a, directory=server.folder, **kw)   # the folder may be changed
 
             def end_headers(self):
                 # As a plain web server would: let the browser revalidate each file.
@@ -251,7 +250,7 @@ class Browser:
     """Headless Chromium on the page, with WebGL on SwiftShader. `profile` keeps what the browser
     keeps (IndexedDB, the service worker and its cache) from one Browser to the next."""
 
-    def __init__(self, server, profile, width=768, height=1024, downloads=None):
+    def __init__(self, server, profile, width=768, height=1024, downloads=None, languages=None):
         from selenium import webdriver
         from selenium.webdriver.chrome.options import Options
         from selenium.webdriver.chrome.service import Service
@@ -264,13 +263,19 @@ class Browser:
                     "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
                     "--disable-default-apps", "--disable-extensions", "--metrics-recording-only",
-                    "--autoplay-policy=user-gesture-required", "--disable-features=Translate,MediaRouter",
+                    "--disable-features=Translate,MediaRouter",
                     "--no-sandbox", "--disable-dev-shm-usage"):
             options.add_argument(arg)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+        prefs = {}
         if downloads:
-            options.add_experimental_option("prefs", {"download.default_directory": downloads,
-                                                      "download.prompt_for_download": False})
+            prefs.update({"download.default_directory": downloads, "download.prompt_for_download": False})
+        if languages:
+            # The browser's list of languages, as its settings would have it (navigator.languages).
+            prefs["intl.accept_languages"] = ",".join(languages)
+            options.add_argument("--lang=" + languages[0])
+        if prefs:
+            options.add_experimental_option("prefs", prefs)
         log = os.path.join(profile, "chromedriver.log")
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver", log_path=log), options=options)
         self.driver.set_script_timeout(30)
@@ -458,3 +463,96 @@ def free_port():
     port = s.getsockname()[1]
     s.close()
     return port
+
+
+# ---------------------------------------------------------------- replays in the page
+
+def parse_replay(text):
+    """The commands of a replay script (docs/replay.md) that a page can be driven by: wait, down,
+    move, up, tap (one finger), key back, rating, screenshot, dump. [(line, verb, args)]."""
+    out = []
+    for n, raw in enumerate(text.split("\n"), 1):
+        words = raw.split("#", 1)[0].split()
+        if not words:
+            continue
+        verb, args = words[0], words[1:]
+        if verb not in ("wait", "down", "move", "up", "tap", "key", "rating", "screenshot", "dump"):
+            raise Failure("line %d: %r cannot be played in a page" % (n, verb))
+        if verb in ("down", "move", "tap") and len(args) != 2:
+            raise Failure("line %d: one finger only in a page" % n)
+        out.append((n, verb, args))
+    return out
+
+
+class PageReplay:
+    """Plays a replay script in a page opened with ?steps=manual, as the headless runner plays it:
+    each input is delivered (a real touch or key through the browser), then the game runs one frame;
+    a wait runs its frames. Screenshots are the page's own, taken once the canvas shows the frame."""
+
+    def __init__(self, browser, out_dir):
+        self.b = browser
+        self.out = out_dir
+        self.dumps = {}
+        self.shots = {}
+        self.at_page = None   # where the finger is, in the page's pixels
+        self.host_taps = []   # the frames at which a host dialog's button was tapped
+
+    def _inputs(self, key):
+        return self.b.run("return Module['%s'] || 0" % key)
+
+    def _deliver(self, fn, count, key="enginePointerEvents"):
+        before = self._inputs(key)
+        fn()
+        poll("the page to take the input", lambda: self._inputs(key) >= before + count, 5, 0.005)
+
+    def finger(self, kind, x, y):
+        """One touch event through the browser's input (the DevTools protocol's touch input, as
+        WebDriver's own touch actions use it; a finger stays down across calls here)."""
+        if kind == "up":
+            if (x, y) != (None, None) and self.b.to_page(x, y) != self.at_page:
+                raise Failure("a finger lifted away from where it is (%s, %s): move it there first" % (x, y))
+            event = {"type": "touchEnd", "touchPoints": []}
+        else:
+            px, py = self.b.to_page(x, y)
+            self.at_page = (px, py)
+            event = {"type": "touchStart" if kind == "down" else "touchMove",
+                     "touchPoints": [{"x": px, "y": py, "id": 1, "radiusX": 1, "radiusY": 1, "force": 1}]}
+        self._deliver(lambda: self.b.driver.execute_cdp_cmd("Input.dispatchTouchEvent", event), 1)
+
+    def run(self, commands):
+        b = self.b
+        for n, verb, args in commands:
+            try:
+                if verb == "wait":
+                    b.step(int(round(float(args[0]) * 60)))
+                elif verb in ("down", "move", "up"):
+                    if args:
+                        self.finger(verb, float(args[0]), float(args[1]))
+                    else:
+                        self.finger("up", None, None)
+                    b.step(1)
+                elif verb == "tap":
+                    for kind in ("down", "up"):
+                        self.finger(kind, float(args[0]), float(args[1]))
+                        b.step(1)
+                elif verb == "key":
+                    self._deliver(lambda: b.key("escape"), 2, "engineKeyEvents")
+                    b.step(1)
+                elif verb == "rating":
+                    # The host's prompt is on screen: its button, tapped within one frame.
+                    st = b.state()
+                    if st.dialog() != "rating":
+                        raise Failure("no rating prompt to answer (dialog %r)" % st.dialog())
+                    name = {"later": "later", "decline": "nothanks", "rate": "rate"}[args[0]]
+                    x, y = State.centre(st.node("host_button_" + name, st.overlay))
+                    self.host_taps.append(st.frame)
+                    self.finger("down", x, y)
+                    self.finger("up", x, y)
+                    b.step(1)
+                elif verb == "screenshot":
+                    b.wait_shown()
+                    self.shots[args[0]] = b.screenshot()
+                elif verb == "dump":
+                    self.dumps[args[0]] = b.state()
+            except Failure as e:
+                raise Failure("line %d (%s %s): %s" % (n, verb, " ".join(args), e))

@@ -25,7 +25,7 @@
 extern "C" {
 void engine_web_listen(void* loop, const char* canvas);
 void engine_web_mount(void* loop, const char* dir);
-void engine_web_save();
+void engine_web_save_if_changed();
 void engine_web_after_save(void (*fn)(void*), void* arg);
 void engine_web_leave();
 int engine_web_canvas_width();
@@ -99,10 +99,7 @@ public:
     void folderLoaded(bool ok) {
         if (!ok) ENGINE_WARN("this browser keeps nothing for the page: the settings last until it is closed");
         Stage& stage = engine::stage();
-        if (!options_.dataDir.empty()) {
-            engine::store().open(options_.dataDir);
-            flushesSeen_ = engine::store().flushCount();
-        }
+        if (!options_.dataDir.empty()) engine::store().open(options_.dataDir);
         app_.initGLContextAttrs();
         updateCanvas();
         if (!app_.applicationDidFinishLaunching()) {
@@ -113,7 +110,7 @@ public:
         canvasW_ = canvasH_ = -1;   // the view made at launch takes the canvas's size too
         updateCanvas();
         launched_ = true;
-        saveIfFlushed();
+        saveIfChanged();
         if (options_.launched) options_.launched();
         emscripten_request_animation_frame_loop(
             [](double time, void* self) -> EM_BOOL { return static_cast<BrowserLoop*>(self)->frame(time / 1000.0); },
@@ -124,7 +121,7 @@ public:
         updateCanvas();
         if (!options_.manualSteps) run(hidden_ ? 0 : steps_.advance(now));
         if (audio_) audio_->update();
-        saveIfFlushed();
+        saveIfChanged();
         if (options_.afterFrame && !options_.afterFrame()) return EM_FALSE;
         return EM_TRUE;
     }
@@ -141,7 +138,7 @@ public:
         if (!launched_ || !options_.manualSteps) return;
         run(steps > 0 ? steps : 0);
         if (audio_) audio_->update();
-        saveIfFlushed();
+        saveIfChanged();
     }
 
     void pointer(int phase, bool finger, int id, float x, float y) {
@@ -171,7 +168,7 @@ public:
             steps_.restart();   // the time away is no game time
             app_.applicationWillEnterForeground();
         }
-        saveIfFlushed();
+        saveIfChanged();
     }
 
 private:
@@ -188,13 +185,10 @@ private:
         if (View* view = stage.getView()) view->setFrameSize({float(picture_.w), float(picture_.h)});
     }
 
-    // A flush of the store since the last look: into IndexedDB with it.
-    void saveIfFlushed() {
-        if (options_.dataDir.empty()) return;
-        const int flushes = engine::store().flushCount();
-        if (flushes == flushesSeen_) return;
-        flushesSeen_ = flushes;
-        engine_web_save();
+    // Anything of the kept folder written since the last look (a flush of the store, a file the
+    // game keeps beside it): into IndexedDB with it.
+    void saveIfChanged() {
+        if (!options_.dataDir.empty()) engine_web_save_if_changed();
     }
 
     Application& app_;
@@ -204,7 +198,6 @@ private:
     FixedSteps steps_;
     PixelRect picture_;
     int canvasW_ = -1, canvasH_ = -1;
-    int flushesSeen_ = 0;
     bool launched_ = false;
     bool hidden_ = false;
 };

@@ -38,6 +38,31 @@ mergeInto(LibraryManager.library, {
       if (EngineWeb.saving) { EngineWeb.saveAgain = true; return; }
       EngineWeb.startSave();
     },
+    // What the kept folder holds, as names, sizes and times: when it changes (a flush of the store,
+    // any other file of the folder written or replaced), the folder is written to IndexedDB.
+    keptDir: '',
+    keptLook: '',
+    lookOfKept: function () {
+      var look = '';
+      FS.readdir(EngineWeb.keptDir).forEach(function (name) {
+        if (name === '.' || name === '..') return;
+        var st = FS.stat(EngineWeb.keptDir + '/' + name);
+        look += name + '\0' + st.size + '\0' + st.mtime.getTime() + '\n';
+      });
+      return look;
+    },
+    lookAtKept: function () {
+      if (!EngineWeb.mounted) return;
+      var look;
+      try {
+        look = EngineWeb.lookOfKept();
+      } catch (e) {
+        return;
+      }
+      if (look === EngineWeb.keptLook) return;
+      EngineWeb.keptLook = look;
+      EngineWeb.save();
+    },
     whenSaved: function (fn) {
       if (EngineWeb.saving) EngineWeb.afterSave.push(fn); else fn();
     },
@@ -119,6 +144,7 @@ mergeInto(LibraryManager.library, {
       var x = r.width > 0 ? (e.clientX - r.left) * canvas.width / r.width : 0;
       var y = r.height > 0 ? (e.clientY - r.top) * canvas.height / r.height : 0;
       _engine_web_on_pointer(loop, phase, mouse ? 0 : 1, e.pointerId, x, y);
+      Module['enginePointerEvents'] = (Module['enginePointerEvents'] || 0) + 1;   // tests wait for them
       e.preventDefault();
     }
     Object.keys(phases).forEach(function (type) { canvas.addEventListener(type, onPointer); });
@@ -131,6 +157,7 @@ mergeInto(LibraryManager.library, {
       var code = back ? 6 : (e.key === 'b' || e.key === 'B') ? 101 : 999;
       if (e.type === 'keydown') EngineWeb.guard();
       _engine_web_on_key(loop, code, e.type === 'keydown' ? 1 : 0);
+      Module['engineKeyEvents'] = (Module['engineKeyEvents'] || 0) + 1;
       if (back) e.preventDefault();
     }
     window.addEventListener('keydown', onKey);
@@ -173,12 +200,18 @@ mergeInto(LibraryManager.library, {
     }
     FS.syncfs(true, function (err) {
       EngineWeb.mounted = !err;
+      EngineWeb.keptDir = dir;
+      try {
+        EngineWeb.keptLook = EngineWeb.lookOfKept();   // what was handed over is what IndexedDB holds
+      } catch (e) {
+        EngineWeb.keptLook = '';
+      }
       _engine_web_on_folder(loop, err ? 0 : 1);
     });
   },
 
-  engine_web_save__deps: ['$EngineWeb'],
-  engine_web_save: function () { EngineWeb.save(); },
+  engine_web_save_if_changed__deps: ['$EngineWeb'],
+  engine_web_save_if_changed: function () { EngineWeb.lookAtKept(); },
 
   engine_web_after_save__deps: ['$EngineWeb'],
   engine_web_after_save: function (fn, arg) {
@@ -270,7 +303,7 @@ mergeInto(LibraryManager.library, {
     } else {
       g.connect(a.destination);
     }
-    var v = { source: source, gain: g, pan: panner };
+    var v = { source: source, gain: g, pan: panner, offset: offset };
     EngineWeb.voices[voice] = v;
     source.onended = function () {
       if (EngineWeb.voices[voice] === v) delete EngineWeb.voices[voice];

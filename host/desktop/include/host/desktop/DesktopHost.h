@@ -21,6 +21,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Node;
@@ -41,9 +42,12 @@ struct DesktopHostOptions {
     // The time used for the names of shared pictures. Empty: std::time.
     std::function<std::time_t()> clock;
     // The language of the words on the dialogs, the cards and the gate, as a locale name or a
-    // language tag ("de", "fr_CA"). Empty: the desktop's, from its locale (DesktopLocale.h). One the
-    // game does not have is English.
+    // language tag ("de", "fr_CA"). Empty: the first of `languages` the game has. One the game does
+    // not have is English.
     std::string language;
+    // The player's languages in order of preference (a browser's list, "de-AT", "en-GB", ...).
+    // Empty: the desktop's, from its locale (DesktopLocale.h).
+    std::vector<std::string> languages;
     // Where the analytics stand-in keeps its file. Empty: $XDG_STATE_HOME/veltroma, else
     // ~/.local/state/veltroma.
     std::string analyticsDir;

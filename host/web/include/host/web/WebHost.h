@@ -5,7 +5,8 @@
 //   - sharing a picture downloads it as veltroma-YYYYmmdd-HHMMSS.png (the "Saved" card names the
 //     downloads), or offers the system's share sheet where the browser has one for files;
 //   - links open, once the gate is passed, in a new tab that cannot reach back into the game's page;
-//     with no addresses of the release's own they go to the parents' page beside the game;
+//     with no addresses of the release's own they go to the parents' page beside the game's page,
+//     in the dialogs' language ("parents.html", "parents.de.html");
 //   - the analytics stand-in keeps nothing; nothing is ever sent: no request leaves the page's origin;
 //   - the exit dialog's "yes" leaves the page as the back button would, once the store is kept.
 #pragma once
@@ -14,8 +15,6 @@
 #include <string>
 
 struct WebHostOptions {
-    // The parents' page, relative to the game's page.
-    std::string parentsPage = "parents.html";
     // Leaves the page (the backend's leavePage); called after the exit dialog's "yes" has flushed
     // the store.
     std::function<void()> leave;

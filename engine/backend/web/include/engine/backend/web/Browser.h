@@ -22,9 +22,10 @@ struct BrowserOptions {
     // The canvas the game is drawn on (a CSS selector); it fills the page.
     std::string canvas = "#canvas";
     // The folder kept in the browser (IndexedDB) from one visit to the next. The store is opened in
-    // it once the browser has handed it over; every flush of the store is then written to IndexedDB
-    // as one transaction, so a tab closed at any moment keeps the store before or after the flush,
-    // never a mixture. "" keeps nothing.
+    // it once the browser has handed it over. After every frame in which a file of it changed (a
+    // flush of the store, any other file the game keeps there), what changed is written to
+    // IndexedDB as one transaction, so a tab closed at any moment keeps the folder as it was before
+    // or after, never a mixture. "" keeps nothing.
     std::string dataDir;
     bool audio = true;                   // false: silent (null audio backend)
     // The game's time runs only when the page says so (Module.engineStep(n) runs n steps), not with
@@ -45,7 +46,7 @@ struct BrowserOptions {
 //      there, calls app.initGLContextAttrs() and app.applicationDidFinishLaunching();
 //   3. every frame of the browser: the input since the last one into the stage (pointers = touches,
 //      Escape and the back gesture = the back key), then the whole 1/60 s steps that have come due
-//      (FixedSteps), the sounds, and the store written to IndexedDB after a flush;
+//      (FixedSteps), the sounds, and the kept folder written to IndexedDB when a file of it changed;
 //   4. the page hidden: applicationDidEnterBackground(); shown again: applicationWillEnterForeground().
 void runBrowser(Application& app, const BrowserOptions& options);
 
