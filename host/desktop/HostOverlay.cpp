@@ -8,6 +8,7 @@
 
 #include "core/Language.h"
 #include "engine/core/Actions.h"
+#include "engine/core/Audio.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Events.h"
@@ -30,6 +31,9 @@ constexpr Vec2 kSpinnerAt{384, 512};
 constexpr Vec2 kThumbAt{240, 548};         // the "Saved" card's picture
 constexpr float kPopIn = 0.12f;            // a dialog grows from 85 % to full size
 constexpr int kZBanner = 0, kZSpinner = 1, kZDim = 10, kZPanel = 11;
+// The game's own button tap. It goes through the effects like the game's, so the sound switch
+// silences it the same way.
+constexpr const char* kTapSound = "tap button.mp3";
 
 std::string keyImage(int d) {
     char buf[32];
@@ -246,9 +250,11 @@ bool HostOverlay::init() {
         if (b && !pressed_.empty() && b->name == pressed_) {
             pressed_.clear();
             auto action = b->action;   // the action may rebuild what b points into
+            engine::audio().playEffect(kTapSound);
             action();
         } else if (!b && pressOutside_ && !insideCard(p)) {
             pressed_.clear();
+            engine::audio().playEffect(kTapSound);
             dismiss();
         }
         pressed_.clear();

@@ -6,7 +6,8 @@
 // with no dialog open only a touch on the banner strip is taken (and does nothing). A button fires
 // when a touch that began on it ends on it. A touch that begins and ends outside the dialog's card,
 // or the back key, closes the dialog: "no" for the exit dialog, "later" for the rating prompt, give up
-// for the gate, dismiss for the "Saved" card.
+// for the gate, dismiss for the "Saved" card. A button that fires and a touch that closes a dialog
+// give the game's soft tap (the back key does not, as in the game).
 //
 // One dialog is open at a time; a dialog asked for while another is open waits for it to close.
 #pragma once

@@ -66,6 +66,50 @@ inline int colours(const std::filesystem::path& png) {
     return static_cast<int>(seen.size());
 }
 
+// The menu entry and the metainfo speak every language of the catalogues (po/*.po): the menu
+// entry's GenericName, Comment and Keywords, the metainfo's summary, its description's paragraphs
+// and its screenshots' captions, each in its own words; the game's name and the release notes stay
+// as they are.
+inline void expectTranslatedMetadata(const std::string& entry, const std::string& metainfo) {
+    namespace fs = std::filesystem;
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    auto value = [&entry](const std::string& key) {
+        const std::size_t at = entry.find("\n" + key + "=");
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = at + key.size() + 2;
+        return entry.substr(from, entry.find('\n', from) - from);
+    };
+    std::vector<std::string> codes;
+    for (auto& e : fs::directory_iterator(fs::path(VELTROMA_SOURCE_DIR) / "po"))
+        if (e.path().extension() == ".po") codes.push_back(e.path().stem().string());
+    ASSERT_GE(codes.size(), 3u);
+    const std::size_t paragraphs = count(metainfo.substr(0, metainfo.find("<releases>")), "<p>");
+    const std::size_t captions = count(metainfo, "<caption>");
+    ASSERT_EQ(paragraphs, 2u);
+    ASSERT_EQ(captions, 4u);
+    for (const std::string& code : codes) {
+        for (const char* key : {"GenericName", "Comment", "Keywords"}) {
+            const std::string translated = value(std::string(key) + "[" + code + "]");
+            EXPECT_FALSE(translated.empty()) << "the menu entry has no " << key << " in " << code;
+            EXPECT_NE(translated, value(key)) << key << " in " << code << " is the English";
+        }
+        const std::string lang = " xml:lang=\"" + code + "\">";
+        EXPECT_EQ(count(metainfo, "<summary" + lang), 1u) << code;
+        EXPECT_EQ(count(metainfo, "<p" + lang), paragraphs) << code;
+        EXPECT_EQ(count(metainfo, "<caption" + lang), captions) << code;
+    }
+    EXPECT_EQ(value("Name[de]"), "");
+    EXPECT_EQ(metainfo.find("<name xml:lang"), std::string::npos);
+    EXPECT_EQ(metainfo.find("<keyword xml:lang"), std::string::npos);
+    EXPECT_NE(entry.find("\nComment[de]=Wähle eine Hand, dann schneide, lackiere, trockne und verziere ihren Nagel\n"),
+              std::string::npos);
+    EXPECT_NE(metainfo.find("<summary xml:lang=\"de\">Nagelstudio für Kinder: einen Nagel schneiden"), std::string::npos);
+}
+
 // `prefix` is the install prefix as it is on disk (<scratch>/usr for an unpacked .deb).
 inline void expectInstalledFiles(const std::filesystem::path& prefix) {
     namespace fs = std::filesystem;
@@ -102,7 +146,9 @@ inline void expectInstalledFiles(const std::filesystem::path& prefix) {
         EXPECT_EQ(w, size) << png;
         EXPECT_EQ(h, size) << png;
     }
-    EXPECT_TRUE(fs::exists(share / "metainfo" / (std::string(VELTROMA_APPSTREAM_ID) + ".metainfo.xml")));
+    const fs::path metainfo = share / "metainfo" / (std::string(VELTROMA_APPSTREAM_ID) + ".metainfo.xml");
+    EXPECT_TRUE(fs::exists(metainfo));
+    expectTranslatedMetadata(entry, slurp(metainfo));
     const fs::path man = prefix / VELTROMA_INSTALL_MANDIR / "man6";
     EXPECT_TRUE(fs::exists(man / "veltroma.6.gz") || fs::exists(man / "veltroma.6")) << man;
     const fs::path doc = prefix / VELTROMA_INSTALL_DOCDIR;

@@ -549,6 +549,13 @@ class ReplayTest(PageTest):
         replay = web_kit.PageReplay(self.browser, None)
         replay.run(commands)
         got = replay.dumps["end.json"].d
+        # The page's host answers the rating prompt with a tap on its button, which sounds as every
+        # button does; the headless runner has no host and gives the answer straight to the game.
+        effects = got["audio"]["effects"]
+        for frame in replay.host_taps:
+            tap = next((e for e in effects if e["file"] == "tap button.mp3" and frame <= e["frame"] <= frame + 1), None)
+            self.assertIsNotNone(tap, "the host's button at frame %d did not tap" % frame)
+            effects.remove(tap)
 
         for key in ("frame", "time", "scene", "transition", "globals", "store", "audio", "traces", "tree", "nails"):
             self.assertEqual(got.get(key), expected.get(key), "the dumps differ in %r" % key)

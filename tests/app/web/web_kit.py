@@ -531,6 +531,7 @@ class PageReplay:
         self.dumps = {}
         self.shots = {}
         self.at_page = None   # where the finger is, in the page's pixels
+        self.host_taps = []   # the frames at which a host dialog's button was tapped
 
     def _inputs(self, key):
         return self.b.run("return Module['%s'] || 0" % key)
@@ -580,6 +581,7 @@ class PageReplay:
                         raise Failure("no rating prompt to answer (dialog %r)" % st.dialog())
                     name = {"later": "later", "decline": "nothanks", "rate": "rate"}[args[0]]
                     x, y = State.centre(st.node("host_button_" + name, st.overlay))
+                    self.host_taps.append(st.frame)
                     self.finger("down", x, y)
                     self.finger("up", x, y)
                     b.step(1)

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "core/Language.h"
 #include "core/Plugins.h"
 #include "core/SceneSkeleton.h"
+#include "engine/core/Audio.h"
 #include "engine/core/Events.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Layer.h"
@@ -847,6 +849,102 @@ private:
 };
 
 // The shared picture is the game's: the banner, spinner and dialogs are not in it.
+// ------------------------------------------------------------------ the dialogs' taps
+
+// The taps the backend was asked to play, and how many of them could be heard: an effect sounds
+// when the effects volume in force when it started was above nought.
+struct TapsPlayed {
+    int started = 0;
+    int heard = 0;
+};
+
+TapsPlayed tapsPlayed() {
+    const auto* backend = dynamic_cast<const engine::NullAudioBackend*>(&engine::audio().backend());
+    TapsPlayed t;
+    if (!backend) return t;
+    float volume = 1.0f;
+    for (const std::string& call : backend->calls()) {
+        if (call.rfind("setEffectsVolume ", 0) == 0) volume = std::stof(call.substr(17));
+        if (call.rfind("playEffect ", 0) == 0 && call.find("/tap button.mp3 ") != std::string::npos) {
+            ++t.started;
+            if (volume > 0) ++t.heard;
+        }
+    }
+    return t;
+}
+
+class DialogTapTest : public DesktopHostTest, public ::testing::WithParamInterface<bool> {};
+
+// Every key of the grown-ups' gate and every button of the host's dialogs gives the game's own soft
+// tap, and the sound switch silences it as it silences the game's buttons: the title screen's
+// more-apps button (the game's tap) brings the gate, a wrong key and the right digits; the back key's
+// exit dialog and its "no"; level selection's rating prompt and its "later"; the "Saved" card the
+// settings panel's share opens, closed with a tap.
+TEST_P(DialogTapTest, TheGatesKeysAndTheDialogsButtonsTapLikeTheGamesButtons) {
+    const bool soundOn = GetParam();
+    h.store().setBool(kIsGameLaunchFirstTime, true);
+    h.store().setBool(kIsMusicOn, true);
+    h.store().setBool(kIsSoundOn, soundOn);
+    h.store().setInt(kIsReviewCancle, 0);
+    h.store().flush();
+    install();
+    Host::setLinks({"https://example.org/apps", "https://example.org/rate"});
+    h.launch();
+    h.wait(5.5);   // the splash, then the title screen's entrance
+    ASSERT_EQ(h.sceneName(), "Main_Screen");
+
+    TapsPlayed before = tapsPlayed();
+    h.tap(694, 430);   // more apps: a game button
+    TapsPlayed after = tapsPlayed();
+    ASSERT_EQ(after.started, before.started + 1);
+    ASSERT_EQ(after.heard, before.heard + (soundOn ? 1 : 0)) << "the game's own tap";
+
+    // One tap per press of the host's, heard exactly when the game's is.
+    auto expectOneTap = [&](const std::string& what, const std::function<void()>& press) {
+        const TapsPlayed b = tapsPlayed();
+        press();
+        const TapsPlayed a = tapsPlayed();
+        EXPECT_EQ(a.started, b.started + 1) << what;
+        EXPECT_EQ(a.heard, b.heard + (soundOn ? 1 : 0)) << what;
+    };
+
+    h.wait(0.4 + 0.2);
+    ASSERT_EQ(desktop_host::openDialog(), "gate");
+    expectOneTap("a wrong key", [&] { tapButton(wrongKey()); });
+    ASSERT_EQ(overlay()->gate().failures(), 1);
+    const std::string answer = desktop_host::gateAnswer();
+    for (char c : answer) expectOneTap(std::string("key ") + c, [&] { tapButton(std::string("key") + c); });
+    EXPECT_EQ(desktop_host::openDialog(), "");
+    EXPECT_EQ(h.urls().opened, std::vector<std::string>{"https://example.org/apps"});
+
+    h.wait(1.0);
+    const TapsPlayed beforeBack = tapsPlayed();
+    h.backKey();
+    h.wait(0.2);
+    ASSERT_EQ(desktop_host::openDialog(), "exit");
+    EXPECT_EQ(tapsPlayed().started, beforeBack.started) << "the back key is not a tap";
+    expectOneTap("the exit dialog's no", [&] { tapButton("no"); });
+    EXPECT_EQ(desktop_host::openDialog(), "");
+
+    h.wait(1.0);
+    h.tap(591, 294);   // play
+    h.wait(2.5);
+    ASSERT_EQ(h.sceneName(), "Level_Screen");
+    ASSERT_EQ(desktop_host::openDialog(), "rating");
+    expectOneTap("the rating prompt's later", [&] { tapButton("later"); });
+    EXPECT_EQ(desktop_host::openDialog(), "");
+
+    bridge()->openShareSheet(writeCapture());
+    ASSERT_EQ(desktop_host::openDialog(), "saved");
+    h.wait(0.3);
+    expectOneTap("closing the Saved card", [&] { h.tap(384, 150); });
+    EXPECT_EQ(desktop_host::openDialog(), "");
+    EXPECT_EQ(quits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundSwitch, DialogTapTest, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "SoundOn" : "SoundOff"); });
+
 // ------------------------------------------------------------------ the words in the desktop's language
 
 using LocaleValues = std::vector<std::pair<const char*, const char*>>;
