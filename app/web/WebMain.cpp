@@ -47,13 +47,23 @@ void pageLog(engine::LogLevel level, const std::string& line) {
 
 // What the page's address asks for: ?verbose (the debug traces), ?seed=N (the random generator's
 // seed, for tests that compare the page with a replay), ?steps=manual (the game's time runs only
-// when the page says so: Module.engineStep(n)).
+// when the page says so: Module.engineStep(n)), ?redraw=full|copy|keep (how the canvas is drawn,
+// for measuring: every frame whole; only what changed, copied from the renderer's kept frame, the
+// default; only what changed, drawn in the canvas that keeps it).
 bool addressHas(const char* name) {
     return EM_ASM_INT({ return new URLSearchParams(location.search).has(UTF8ToString($0)) ? 1 : 0; }, name) != 0;
 }
 
 bool manualStepsAsked() {
     return EM_ASM_INT({ return new URLSearchParams(location.search).get('steps') === 'manual' ? 1 : 0; }) != 0;
+}
+
+// ?redraw=: 0 (none, or copy), 1 full, 2 keep.
+int redrawAsked() {
+    return EM_ASM_INT({
+        var v = new URLSearchParams(location.search).get('redraw');
+        return v === 'full' ? 1 : v === 'keep' ? 2 : 0;
+    });
 }
 
 uint64_t seed() {
@@ -90,6 +100,7 @@ int main() {
     log.setQuiet(true);   // the page's console gets every line through the sink instead of stderr
     log.setSink(pageLog);
     engine::images().setSearchPaths({kAssets});
+    engine::images().loadPagesIn(kAssets);   // the built assets' texture pages
     engine::audio().setSearchPath(kAssets);
     ::mkdir(kCaptures, 0700);
     engine::stage().setWritablePath(kCaptures);
@@ -98,14 +109,22 @@ int main() {
     ENGINE_TRACE("main: native entry point, creating the application");
     auto* app = new GameApplication;
 
-    // Links open in a new tab, behind the host's gate.
+    // Links open in a new tab, behind the host's gate; the share's picture is the canvas's.
     engine::platform().setUrlOpener(engine::makeNewTabUrlOpener());
+    engine::platform().setFrameCapturer(engine::makeCanvasCapturer());
     WebHostOptions host;
     host.leave = engine::leavePage;
     installWebHost(host);
 
     engine::BrowserOptions browser;
     browser.canvas = "#canvas";
+    // Around the picture, as around the desktop's window: pale pink with a soft pattern and shadow.
+    browser.backdrop.colour = {253, 232, 241, 255};
+    browser.backdrop.image = std::string(kAssets) + "/host_backdrop.png";
+    browser.backdrop.shadow = {120, 40, 80, 90};
+    const int redraw = redrawAsked();
+    browser.partialRedraw = redraw != 1;
+    browser.keepDrawingBuffer = redraw == 2;
     browser.dataDir = kData;
     browser.manualSteps = manualStepsAsked();
     browser.launched = [] { EM_ASM({ if (Module.gameLaunched) Module.gameLaunched(); }); };

@@ -20,10 +20,17 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import web_kit  # noqa: E402
-from web_kit import Browser, Failure, Server, poll  # noqa: E402
+from web_kit import Browser, Failure, Server, State, poll  # noqa: E402
 
 ARGS = None
 PLAY_AT = (591, 294)
+# The canvas (the GL ES 2 renderer on WebGL, SwiftShader) and the software renderer sample scaled
+# sprites a little differently: a region's mean difference per channel stays under this when both
+# show the same thing (measured over the demo's scenes: at most 6.4, where a pulsing button or a
+# scaled tray's edge falls between pixels); a sticker or a button missing gives 25 and more.
+LIKE_FRAME = 10.0
+# The title screen with its controls in, still (what DrawTest.still_title shows).
+TITLE_SCRIPT = "wait 6.5\nscreenshot title.png\n"
 SOUND_AT = (480, 408)
 MORE_APPS_AT = (694, 430)
 
@@ -93,6 +100,42 @@ class PageTest(unittest.TestCase):
             except Failure:
                 continue
         raise Failure("%s: not after %d taps at %s" % (what, tries, at))
+
+    def native_replay(self, script, out):
+        """The headless runner plays `script` in `out` (its screenshots and dumps land there)."""
+        proc = subprocess.run([os.path.abspath(ARGS.native), "--headless", "--replay", script, "--seed", "1"], cwd=out,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        if proc.returncode != 0:
+            raise Failure("the headless replay failed (%d): %s" % (proc.returncode, proc.stdout.decode()[-2000:]))
+
+    def software_frames(self, script_text):
+        """The software renderer's frames of a replay script: {screenshot name: Picture}."""
+        out = web_kit.fresh_folder("veltroma-web-native-")
+        self.addCleanup(web_kit.remove_folder, out)
+        script = os.path.join(out, "script.txt")
+        with open(script, "w") as f:
+            f.write(script_text)
+        self.native_replay(script, out)
+        frames = {}
+        for name in sorted(os.listdir(out)):
+            if name.endswith(".png"):
+                with open(os.path.join(out, name), "rb") as f:
+                    frames[name] = web_kit.read_png(f.read())
+        return frames
+
+    def assert_shows(self, name, shot, frame, from_row=0):
+        """The screenshot shows the software frame: every region of an 8 x 8 grid (its rows from
+        `from_row` down) within LIKE_FRAME per channel on average. With --keep the screenshot is
+        kept there."""
+        col, row, diff = web_kit.worst_region(shot, frame, from_row=from_row)
+        self.keep_picture(name, shot)
+        self.assertLess(diff, LIKE_FRAME, "%s: region (%d, %d) of the canvas differs from the software frame by %.1f"
+                        % (name, col, row, diff))
+
+    def keep_picture(self, name, pic):
+        if ARGS.keep:
+            os.makedirs(ARGS.keep, exist_ok=True)
+            web_kit.write_png(os.path.join(ARGS.keep, name), pic)
 
     def service_worker_in_charge(self):
         self.browser.driver.set_script_timeout(30)
@@ -396,17 +439,94 @@ class OfflineTest(PageTest):
         self.title()
 
 
+class DrawTest(PageTest):
+    """What the canvas shows: the picture in its 3:4 rectangle at the device's pixel ratio with the
+    backdrop around it, and the same picture again after the browser took the WebGL context away
+    and gave it back."""
+
+    def still_title(self, query="?seed=1&steps=manual", **kw):
+        """The title screen with its controls in, the game's time stopped there (manual steps)."""
+        b = self.open(query, **kw)
+        b.wait_state("the game launched", lambda s: s.scene == "SplashScreen", 30)
+        b.step(int(6.5 * 60))
+        st = b.wait_state("the title screen with its controls in", title_ready, 5)
+        b.wait_shown()
+        return st
+
+    def test_a_lost_context_comes_back_with_the_next_frame_drawn_whole(self):
+        self.still_title()
+        b = self.browser
+        frames = self.software_frames(TITLE_SCRIPT + "wait 0.5\nscreenshot later.png\n")
+        self.assert_shows("title.png", b.screenshot(), frames["title.png"])
+        # The canvas's own context (asked again, the browser hands out the one the game made).
+        self.assertTrue(b.run("window.loseContext = document.getElementById('canvas').getContext('webgl')"
+                              ".getExtension('WEBGL_lose_context'); return !!loseContext;"), "no WEBGL_lose_context")
+        b.run("loseContext.loseContext();")
+        poll("the game to hear of the lost context", lambda: b.run("return Module.engineContextLosses || 0") == 1, 10)
+        # Without a context the game goes on, undrawn.
+        b.step(30)
+        self.assertEqual(b.state().scene, "Main_Screen")
+        b.run("loseContext.restoreContext();")
+        poll("the context back", lambda: b.run("return Module.engineContextRestores || 0") == 1, 10)
+        b.wait_shown()
+        self.assert_shows("restored.png", b.screenshot(), frames["later.png"])
+
+    def test_a_wide_screen_at_twice_the_pixels_shows_the_picture_centred_on_the_backdrop(self):
+        self.still_title(width=1024, height=600, scale=2)
+        b = self.browser
+        left, top, cw, ch, pw, ph = b.canvas_geometry()
+        self.assertEqual((pw, ph), (2048, 1200), "the canvas is not at the device's pixel ratio")
+        page = b.page_screenshot()
+        self.assertEqual((page.width, page.height), (2048, 1200))
+        x, y, w, h = web_kit.picture_rect(2048, 1200)
+        self.assertEqual((x, y, w, h), (574, 0, 900, 1200))
+        # The bands: the backdrop's pale pink (with its pattern), nowhere the game's black.
+        pink = 0
+        for px in list(range(10, x - 40, 37)) + list(range(x + w + 40, 2048 - 10, 37)):
+            for py in range(10, 1200, 53):
+                r, g, bl = page.pixel(px, py)
+                pink += r > 200 and bl > 180 and g > 160
+        self.assertGreater(pink, 0.9 * (len(range(10, x - 40, 37)) * 2 * len(range(10, 1200, 53))))
+        # The picture: the title screen as the software frame of the same moment shows it.
+        shot = b.screenshot()
+        self.assertEqual((shot.width, shot.height), (900, 1200))
+        frames = self.software_frames(TITLE_SCRIPT)
+        self.assert_shows("wide_title.png", shot, frames["title.png"])
+
+
+class ShareTest(PageTest):
+    def test_the_share_downloads_the_picture_the_canvas_shows_without_the_panel(self):
+        # The demo's way to step 1, then the settings panel and its share button.
+        with open(os.path.join(ARGS.replay_dir, "web_play.txt")) as f:
+            text = f.read()
+        way = text[:text.index("screenshot 04_step1.png")]
+        frames = self.software_frames(way + "screenshot step1.png\n")
+        self.open("?seed=1&steps=manual")
+        b = self.browser
+        b.wait_state("the game launched", lambda s: s.scene == "SplashScreen", 30)
+        web_kit.PageReplay(b, None).run(web_kit.parse_replay(way))
+        replay = web_kit.PageReplay(b, None)
+        replay.run([(0, "tap", ["64", "962"]), (0, "wait", ["1"])])
+        st = b.wait_state("the settings panel open", lambda s: s.node("share_button")["visible"]
+                          and s.node("share_button")["actions"] == 0, 1)
+        replay.run([(0, "tap", [str(v) for v in State.centre(st.node("share_button"))])])
+        shared = poll("the picture downloaded", lambda: [n for n in os.listdir(self.downloads) if n.endswith(".png")], 10)
+        b.step(1)
+        b.wait_state("the 'Saved' card", lambda s: s.dialog() == "saved", 5)
+        with open(os.path.join(self.downloads, shared[0]), "rb") as f:
+            picture = web_kit.read_png(f.read())
+        # The canvas's own pixels (768 x 1024 here): the scene as it was before the panel opened,
+        # and the panel (the top eighth, where the gear was before it) not in the picture.
+        self.assertEqual((picture.width, picture.height), (768, 1024))
+        self.assert_shows(shared[0], picture, frames["step1.png"], from_row=1)
+        self.assertGreater(web_kit.worst_region(picture, frames["step1.png"])[2], 2 * LIKE_FRAME,
+                           "the gear is in the shared picture")
+
+
 class ReplayTest(PageTest):
     """The demo played in the page with real touches, frame by frame as the headless runner plays
     it (tests/replays/web_play.txt): the game must end in the same state, and every scene's
     screenshot must show what the software-rendered frame of the same moment shows."""
-
-    def native_replay(self, script, out):
-        env = dict(os.environ)
-        proc = subprocess.run([os.path.abspath(ARGS.native), "--headless", "--replay", script, "--seed", "1"], cwd=out, env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
-        if proc.returncode != 0:
-            raise Failure("the headless replay failed (%d): %s" % (proc.returncode, proc.stdout.decode()[-2000:]))
 
     def test_the_demo_played_in_the_page_ends_as_the_headless_replay_does(self):
         script = os.path.abspath(os.path.join(ARGS.replay_dir, "web_play.txt"))
@@ -415,6 +535,11 @@ class ReplayTest(PageTest):
         self.native_replay(script, native)
         with open(os.path.join(native, "end.json")) as f:
             expected = json.load(f)
+        frames = {}
+        for name in sorted(os.listdir(native)):
+            if name.endswith(".png"):
+                with open(os.path.join(native, name), "rb") as f:
+                    frames[name] = web_kit.read_png(f.read())
 
         self.open("?seed=1&steps=manual")
         st = self.browser.wait_state("the game launched", lambda s: s.scene == "SplashScreen", 30)
@@ -435,6 +560,20 @@ class ReplayTest(PageTest):
         for key in ("frame", "time", "scene", "transition", "globals", "store", "audio", "traces", "tree", "nails"):
             self.assertEqual(got.get(key), expected.get(key), "the dumps differ in %r" % key)
         self.assertEqual(len(got["nails"]), 1)
+
+        # Every scene on the canvas as the software renderer drew the same frame, and not as the
+        # next scene that looks clearly different.
+        names = sorted(replay.shots)
+        self.assertEqual(names, sorted(frames))
+        self.assertGreaterEqual(len(names), 12)
+        for i, name in enumerate(names):
+            shot = replay.shots[name]
+            self.assert_shows(name, shot, frames[name])
+            for other in names[i + 1:] + names[:i]:
+                if web_kit.worst_region(frames[other], frames[name])[2] > 4 * LIKE_FRAME:
+                    self.assertGreater(web_kit.worst_region(shot, frames[other])[2], 2 * LIKE_FRAME,
+                                       "%s looks like %s on the canvas" % (name, other))
+                    break
 
         # The finished nail is kept with the settings: the page opened again shows it on its hand.
         time.sleep(0.5)

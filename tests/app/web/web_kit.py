@@ -11,6 +11,7 @@ import math
 import os
 import shutil
 import socket
+import struct
 import tempfile
 import threading
 import time
@@ -209,6 +210,16 @@ def read_png(data):
     return Picture(width, height, bytes(out))
 
 
+def write_png(path, pic):
+    """A Picture as an RGB PNG file (for looking at a failed check)."""
+    raw = b"".join(b"\0" + pic.rgb[y * pic.width * 3:(y + 1) * pic.width * 3] for y in range(pic.height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", pic.width, pic.height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
 def picture_rect(w, h):
     """Where the game shows its 3:4 picture in a w x h canvas: (x, y, width, height), as the engine's
     letterbox() puts it."""
@@ -244,13 +255,34 @@ def compare_regions(a, b, grid=(8, 8), tolerance=12.0):
     return out
 
 
+def resized(pic, width, height):
+    """`pic` sampled to width x height (each pixel from the nearest one of the source)."""
+    if (pic.width, pic.height) == (width, height):
+        return pic
+    out = bytearray(width * height * 3)
+    for y in range(height):
+        sy = min(pic.height - 1, int((y + 0.5) * pic.height / height))
+        for x in range(width):
+            sx = min(pic.width - 1, int((x + 0.5) * pic.width / width))
+            i, o = (sy * pic.width + sx) * 3, (y * width + x) * 3
+            out[o:o + 3] = pic.rgb[i:i + 3]
+    return Picture(width, height, bytes(out))
+
+
+def worst_region(shot, frame, grid=(8, 8), from_row=0):
+    """The region of the grid (its rows from `from_row` down) where the screenshot differs most
+    from the frame (sampled to the screenshot's size): (column, row, mean difference per channel)."""
+    regions = compare_regions(shot, resized(frame, shot.width, shot.height), grid)
+    return max((r for r in regions if r[1] >= from_row), key=lambda r: r[2])
+
+
 # ---------------------------------------------------------------- the browser
 
 class Browser:
     """Headless Chromium on the page, with WebGL on SwiftShader. `profile` keeps what the browser
     keeps (IndexedDB, the service worker and its cache) from one Browser to the next."""
 
-    def __init__(self, server, profile, width=768, height=1024, downloads=None, languages=None):
+    def __init__(self, server, profile, width=768, height=1024, downloads=None, languages=None, scale=1):
         from selenium import webdriver
         from selenium.webdriver.chrome.options import Options
         from selenium.webdriver.chrome.service import Service
@@ -259,7 +291,7 @@ class Browser:
         options = Options()
         options.binary_location = "/usr/bin/chromium"
         for arg in ("--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                    "--window-size=%d,%d" % (width, height), "--force-device-scale-factor=1",
+                    "--window-size=%d,%d" % (width, height), "--force-device-scale-factor=%g" % scale,
                     "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
                     "--disable-default-apps", "--disable-extensions", "--metrics-recording-only",
@@ -282,7 +314,7 @@ class Browser:
         # The page's own size, whatever the headless window keeps for itself: a picture of exactly
         # the design size when the page is 768 x 1024.
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                    {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                                    {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
         if downloads:
             self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                         {"behavior": "allow", "downloadPath": downloads})
@@ -408,13 +440,17 @@ class Browser:
 
     # ---- what the page showed and asked for
 
+    def page_screenshot(self):
+        """The whole page on screen, in the device's pixels."""
+        return read_png(base64.b64decode(self.driver.get_screenshot_as_base64()))
+
     def screenshot(self):
         """The picture on screen, as a Picture of the picture's own pixels."""
-        png = base64.b64decode(self.driver.get_screenshot_as_base64())
-        page = read_png(png)
+        page = self.page_screenshot()
         left, top, cw, ch, pw, ph = self.canvas_geometry()
-        px, py, w, h = picture_rect(int(round(cw)), int(round(ch)))
-        x0, y0 = int(round(left)) + px, int(round(top)) + py
+        ratio = pw / cw if cw else 1.0
+        px, py, w, h = picture_rect(pw, ph)
+        x0, y0 = int(round(left * ratio)) + px, int(round(top * ratio)) + py
         rows = []
         for y in range(y0, y0 + h):
             i = (y * page.width + x0) * 3

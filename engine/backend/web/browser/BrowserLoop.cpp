@@ -1,6 +1,7 @@
-// BrowserLoop.cpp - the game in a page: the browser's frame callback, the page's events, the kept
-// folder, Web Audio. The browser's side of each is in engine_web.js; it calls back through the
-// engine_web_on_* functions at the end of this file, with the loop it was given.
+// BrowserLoop.cpp - the game in a page: the browser's frame callback, the canvas's WebGL context
+// and the renderer on it, the page's events, the kept folder, Web Audio. The browser's side of
+// each is in engine_web.js; it calls back through the engine_web_on_* functions at the end of this
+// file, with the loop it was given.
 //
 // Sections: the JavaScript side | the loop | entry points | callbacks from the page
 #include <emscripten/emscripten.h>
@@ -8,13 +9,19 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/backend/web/Browser.h"
 #include "FixedSteps.h"
 #include "PointerInput.h"
+#include "PngFile.h"
 #include "WebAudio.h"
+#include "WebGl.h"
 #include "engine/core/Application.h"
 #include "engine/core/Audio.h"
+#include "engine/core/Backdrop.h"
+#include "engine/core/ImageCache.h"
+#include "engine/core/Letterbox.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Stage.h"
@@ -38,6 +45,7 @@ int engine_web_audio_running();
 void engine_web_audio_start(int voice, int sound, int loop, double offset, float gain, float rate, float pan);
 void engine_web_audio_stop(int voice);
 void engine_web_audio_gain(int voice, float gain);
+void engine_web_context_event(int lost);
 }
 
 namespace engine {
@@ -76,11 +84,15 @@ public:
 
 // ---- the loop
 
+class BrowserLoop;
+BrowserLoop* gLoop = nullptr;   // the page's one loop, for the screen captures
+
 class BrowserLoop {
 public:
-    BrowserLoop(Application& app, BrowserOptions options) : app_(app), options_(std::move(options)) {}
+    BrowserLoop(Application& app, BrowserOptions options) : app_(app), options_(std::move(options)) { gLoop = this; }
 
     void start() {
+        makeContext();
         if (options_.audio && engine_web_audio_init()) {
             auto backend = std::make_unique<WebAudioBackend>(std::make_unique<PageAudio>(), pageSeconds);
             audio_ = backend.get();
@@ -120,6 +132,7 @@ public:
     bool frame(double now) {
         updateCanvas();
         if (!options_.manualSteps) run(hidden_ ? 0 : steps_.advance(now));
+        if (!hidden_) draw(engine::stage().drawList());
         if (audio_) audio_->update();
         saveIfChanged();
         if (options_.afterFrame && !options_.afterFrame()) return EM_FALSE;
@@ -171,15 +184,122 @@ public:
         saveIfChanged();
     }
 
+    // ---- drawing
+
+    // The canvas's WebGL 1 context (no depth, no stencil, no multisampling: the renderer needs
+    // none), and the renderer on it. Without WebGL the page says so and the game runs undrawn.
+    void makeContext() {
+        EmscriptenWebGLContextAttributes attrs;
+        emscripten_webgl_init_context_attributes(&attrs);
+        attrs.alpha = EM_FALSE;
+        attrs.depth = EM_FALSE;
+        attrs.stencil = EM_FALSE;
+        attrs.antialias = EM_FALSE;
+        attrs.premultipliedAlpha = EM_TRUE;
+        attrs.preserveDrawingBuffer = options_.keepDrawingBuffer ? EM_TRUE : EM_FALSE;
+        attrs.majorVersion = 1;
+        attrs.minorVersion = 0;
+        attrs.failIfMajorPerformanceCaveat = EM_FALSE;
+        context_ = emscripten_webgl_create_context(options_.canvas.c_str(), &attrs);
+        if (context_ <= 0 || emscripten_webgl_make_context_current(context_) != EMSCRIPTEN_RESULT_SUCCESS) {
+            ENGINE_ERROR("this browser cannot draw the game: no WebGL on the page's canvas");
+            EM_ASM({ if (Module.gameUnsupported) Module.gameUnsupported(); });
+            context_ = 0;
+            return;
+        }
+        fillWebGlApi(gl_);
+        Gles2Renderer::Options ro;
+        ro.partialRedraw = options_.partialRedraw;
+        renderer_ = std::make_unique<Gles2Renderer>(gl_, webPageDecoder(), ro);
+        // The browser may take the context away (too many on the machine, a GPU reset) and hand it
+        // back later: the renderer makes its objects again then. Taking the event (preventDefault)
+        // is what asks the browser for it back.
+        auto lost = [](int, const void*, void* self) -> EM_BOOL {
+            static_cast<BrowserLoop*>(self)->contextLost();
+            return EM_TRUE;
+        };
+        auto restored = [](int, const void*, void* self) -> EM_BOOL {
+            static_cast<BrowserLoop*>(self)->contextRestored();
+            return EM_TRUE;
+        };
+        emscripten_set_webglcontextlost_callback(options_.canvas.c_str(), this, EM_FALSE, lost);
+        emscripten_set_webglcontextrestored_callback(options_.canvas.c_str(), this, EM_FALSE, restored);
+    }
+
+    void contextLost() {
+        if (lost_) return;
+        lost_ = true;
+        if (renderer_) renderer_->contextLost();
+        ENGINE_INFO("the page's WebGL context was lost; drawing again once the browser gives it back");
+        engine_web_context_event(1);
+    }
+
+    void contextRestored() {
+        lost_ = false;
+        if (context_) emscripten_webgl_make_context_current(context_);
+        ENGINE_INFO("the page's WebGL context is back");
+        engine_web_context_event(0);
+    }
+
+    // Draws `list` on the canvas: the picture in its 3:4 rectangle, the backdrop around it. True
+    // when the canvas now holds it.
+    bool draw(const DrawList& list) {
+        if (!renderer_ || lost_ || picture_.empty()) return false;
+        const bool bands = !(picture_.x == 0 && picture_.y == 0 && picture_.w == canvasW_ && picture_.h == canvasH_);
+        if (bands) updateBackdrop();
+        Gles2Renderer::Output out;
+        out.width = canvasW_;
+        out.height = canvasH_;
+        out.picture = picture_;
+        out.around = bands ? &backdrop_ : nullptr;
+        // Without preserveDrawingBuffer the browser hands out a cleared buffer after each frame it
+        // shows: the frame is kept in the renderer's texture and copied whole.
+        out.keepsContents = options_.keepDrawingBuffer;
+        const BatchTarget target{picture_.w, picture_.h, pictureShape()};
+        return renderer_->render(list, target, out);
+    }
+
+    // The frame of `list` as the canvas shows it (the picture's own pixels), written to `path`.
+    bool capture(const DrawList& list, const std::string& path) {
+        if (!renderer_ || lost_ || picture_.empty()) return false;
+        draw(list);
+        RgbaPixels px;
+        if (!renderer_->readPixels(px.rgba, px.width, px.height)) return false;
+        std::string why;
+        if (!writePng(path, px, &why)) {
+            ENGINE_WARN("cannot write the screen capture %s: %s", path.c_str(), why.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    Gles2Renderer* renderer() { return renderer_.get(); }
+
 private:
+    Size pictureShape() const {
+        const Stage& stage = engine::stage();
+        return stage.getView() ? stage.getView()->getDesignResolutionSize() : stage.getDesignSize();
+    }
+
+    // The bands around the picture, made again when the canvas or the picture changes size.
+    void updateBackdrop() {
+        if (canvasW_ == backdropW_ && canvasH_ == backdropH_ && picture_ == backdropFor_) return;
+        backdropW_ = canvasW_;
+        backdropH_ = canvasH_;
+        backdropFor_ = picture_;
+        const Backdrop& b = options_.backdrop;
+        const Image* tile = b.image.empty() ? nullptr : engine::images().get(b.image);
+        const float density = static_cast<float>(emscripten_get_device_pixel_ratio());
+        buildBackdrop(backdrop_, canvasW_, canvasH_, picture_, b, tile, density > 0 ? density : 1.0f);
+    }
+
     void updateCanvas() {
         const int w = engine_web_canvas_width(), h = engine_web_canvas_height();
         if (w == canvasW_ && h == canvasH_) return;
         canvasW_ = w;
         canvasH_ = h;
         Stage& stage = engine::stage();
-        const Size shape = stage.getView() ? stage.getView()->getDesignResolutionSize() : stage.getDesignSize();
-        picture_ = letterbox(w, h, shape);
+        picture_ = letterbox(w, h, pictureShape());
         input_.setCanvas(w, h);
         input_.setPicture(picture_);
         if (View* view = stage.getView()) view->setFrameSize({float(picture_.w), float(picture_.h)});
@@ -193,6 +313,13 @@ private:
 
     Application& app_;
     BrowserOptions options_;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+    GlesApi gl_;
+    std::unique_ptr<Gles2Renderer> renderer_;
+    bool lost_ = false;
+    DrawList backdrop_;
+    int backdropW_ = -1, backdropH_ = -1;
+    PixelRect backdropFor_;
     WebAudioBackend* audio_ = nullptr;   // owned by the audio engine
     PointerInput input_;
     FixedSteps steps_;
@@ -223,6 +350,20 @@ void afterBrowserSave(std::function<void()> then) {
 void leavePage() { engine_web_leave(); }
 
 std::unique_ptr<UrlOpener> makeNewTabUrlOpener() { return std::make_unique<NewTabUrlOpener>(); }
+
+namespace {
+
+// The frame as the canvas shows it, read back from the renderer.
+class CanvasCapturer : public FrameCapturer {
+public:
+    bool capture(const DrawList& list, const std::string& path) override {
+        return gLoop && gLoop->capture(list, path);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<FrameCapturer> makeCanvasCapturer() { return std::make_unique<CanvasCapturer>(); }
 
 std::unique_ptr<AudioBackend> makeWebAudio() {
     if (!engine_web_audio_init()) return std::make_unique<NullAudioBackend>();

@@ -183,6 +183,12 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The canvas's WebGL context went (lost 1) or came back (0): counted for the tests.
+  engine_web_context_event: function (lost) {
+    var key = lost ? 'engineContextLosses' : 'engineContextRestores';
+    Module[key] = (Module[key] || 0) + 1;
+  },
+
   engine_web_canvas_width__deps: ['$EngineWeb'],
   engine_web_canvas_width: function () { return EngineWeb.canvas ? EngineWeb.canvas.width : 0; },
   engine_web_canvas_height__deps: ['$EngineWeb'],

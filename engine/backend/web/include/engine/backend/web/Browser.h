@@ -10,17 +10,28 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Backdrop.h"
 #include "engine/core/Geometry.h"
 
 namespace engine {
 
 class Application;
 class AudioBackend;
+class FrameCapturer;
 class UrlOpener;
 
 struct BrowserOptions {
-    // The canvas the game is drawn on (a CSS selector); it fills the page.
+    // The canvas the game is drawn on (a CSS selector); it fills the page, at the device's pixel
+    // ratio. The game's picture is the largest rectangle of its shape in it, centred; the backdrop
+    // fills the rest.
     std::string canvas = "#canvas";
+    Backdrop backdrop;
+    // Only what changed from one frame to the next is drawn (the frame kept in a texture, copied
+    // whole to the canvas); false draws every frame whole.
+    bool partialRedraw = true;
+    // The canvas keeps what was drawn into it (WebGL's preserveDrawingBuffer): the frame is kept
+    // in the canvas itself and only what changed is drawn there, with no copy.
+    bool keepDrawingBuffer = false;
     // The folder kept in the browser (IndexedDB) from one visit to the next. The store is opened in
     // it once the browser has handed it over. After every frame in which a file of it changed (a
     // flush of the store, any other file the game keeps there), what changed is written to
@@ -56,6 +67,10 @@ void afterBrowserSave(std::function<void()> then);
 // Leaves the page the way the browser's back button would (after the store is written), as far as
 // a page can; closes the window where the page was opened as an app window.
 void leavePage();
+
+// Screen captures of the canvas: the frame drawn by the page's renderer and read back (the
+// picture's own pixels, at the canvas's resolution). Fails until runBrowser has a WebGL context.
+std::unique_ptr<FrameCapturer> makeCanvasCapturer();
 
 // The Web Audio backend (also made by runBrowser).
 std::unique_ptr<AudioBackend> makeWebAudio();
