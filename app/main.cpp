@@ -71,6 +71,12 @@ const char* kUsage =
     "  --help             this text\n"
     "\n"
     "An option's value may also follow it after '=', as in --out=DIR.\n"
+    "\n"
+    "The data folder keeps the settings, the window's size and place and the finished nails; one\n"
+    "game at a time runs on it (a second one started on it says so and exits 1). A saved nail goes\n"
+    "to the Veltroma folder of the desktop's pictures folder. What the game asked of the\n"
+    "advertising, rating and analytics services, which this build does not use, is noted in\n"
+    "$XDG_STATE_HOME/veltroma (default ~/.local/state/veltroma).\n"
     "Exit status: 0 done, 1 a run-time failure, 2 a bad option or a bad script line.\n";
 
 const char* kVersion =

@@ -570,8 +570,7 @@ double residentMb() {
 int playthrough() {
     const bool trace = std::getenv("RENDER_BENCH_TRACE") != nullptr;
     if (trace) std::fprintf(stderr, "start: %.1f MB\n", residentMb());
-    engine::logger().setQuiet(true);
-    SessionOptions so = sessionOptions();
+    SessionOptions so = sessionOptions();   // quiet: the log belongs to the session's engine context
     GameSession session(so);
     if (trace) std::fprintf(stderr, "session: %.1f MB\n", residentMb());
     ::setenv("SDL_VIDEO_X11_FORCE_EGL", "0", 0);

@@ -151,4 +151,18 @@ TEST_F(CommandLine, TheManualPageListsTheOptionsOfHelp) {
         if (!help.count(name)) ADD_FAILURE() << name << " is in the manual page but not in --help";
 }
 
+// Beside the options, --help says what the game keeps and where: that one game at a time runs on a
+// data folder (a second one exits 1), where saved nails go, and where the record of the services'
+// calls is written (the analytics' own default folder).
+TEST_F(CommandLine, HelpSaysWhatTheGameKeepsWhere) {
+    Outcome r = run("--help");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string help = r.out;
+    for (char& c : help)
+        if (c == '\n') c = ' ';
+    for (const char* said : {"one game at a time runs on it", "exits 1", "pictures folder",
+                             "$XDG_STATE_HOME/veltroma", "~/.local/state/veltroma"})
+        EXPECT_NE(help.find(said), std::string::npos) << "--help does not say \"" << said << "\":\n" << r.out;
+}
+
 }  // namespace

@@ -71,6 +71,8 @@ void SdlGlContext::findAgeQuery() {
     glxDisplay_ = nullptr;
     glxDrawable_ = nullptr;
     glxQuery_ = nullptr;
+    glxCopySub_ = nullptr;
+    xGeometry_ = nullptr;
     eglDisplay_ = nullptr;
     eglSurface_ = nullptr;
     eglQuery_ = nullptr;
@@ -90,6 +92,12 @@ void SdlGlContext::findAgeQuery() {
         glxDisplay_ = display;
         glxDrawable_ = drawable;
         if (ext && std::strstr(ext, "GLX_EXT_buffer_age") && query) glxQuery_ = query;
+        void* x11 = dlopen("libX11.so.6", RTLD_NOLOAD | RTLD_LAZY);
+        xGeometry_ = reinterpret_cast<decltype(xGeometry_)>(sym(x11, "XGetGeometry"));
+        // Parts of the back buffer are shown only where the window's real size can be watched.
+        if (ext && std::strstr(ext, "GLX_MESA_copy_sub_buffer") && xGeometry_)
+            glxCopySub_ = reinterpret_cast<void (*)(void*, unsigned long, int, int, int, int)>(
+                sym(glx, "glXCopySubBufferMESA"));
         return;
     }
     if (eglContext && eglContext()) {
@@ -144,6 +152,8 @@ void SdlGlContext::destroy() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     context_ = nullptr;
     glxQuery_ = nullptr;
+    glxCopySub_ = nullptr;
+    xGeometry_ = nullptr;
     eglQuery_ = nullptr;
     kind_ = Kind::None;
     api_ = GlesApi{};
@@ -160,6 +170,26 @@ bool SdlGlContext::recreate() {
 
 void SdlGlContext::swap() {
     if (context_) SDL_GL_SwapWindow(window_);
+}
+
+bool SdlGlContext::windowSystemSize(int& w, int& h) const {
+    w = h = 0;
+    if (!context_ || !xGeometry_ || !glxDisplay_) return false;
+    unsigned long root = 0;
+    int x = 0, y = 0;
+    unsigned uw = 0, uh = 0, border = 0, depth = 0;
+    if (!xGeometry_(glxDisplay_(), glxDrawable_(), &root, &x, &y, &uw, &uh, &border, &depth)) return false;
+    w = int(uw);
+    h = int(uh);
+    return true;
+}
+
+void SdlGlContext::copySubBuffer(const std::vector<PixelRect>& rects, int height) {
+    if (!context_ || !glxCopySub_) return;
+    void* display = glxDisplay_();
+    const unsigned long drawable = glxDrawable_();
+    for (const PixelRect& r : rects)
+        if (!r.empty()) glxCopySub_(display, drawable, r.x, height - r.bottom(), r.w, r.h);
 }
 
 

@@ -10,6 +10,7 @@
 
 #include "engine/backend/gles2/GlesApi.h"
 #include "engine/backend/gles2/Gles2Renderer.h"
+#include "engine/core/PixelRect.h"
 
 struct SDL_Window;
 
@@ -47,6 +48,16 @@ public:
     // How many presents ago the back buffer was drawn (GLX or EGL buffer age): 1 means it holds the
     // last frame presented. 0 when unknown or undefined (the driver does not say, or it was lost).
     int bufferAge() const;
+    // The window system copies parts of the back buffer to the screen and leaves the back buffer as
+    // it was (GLX_MESA_copy_sub_buffer): a window can be kept in its back buffer and shown a
+    // rectangle at a time. The back buffer does not follow a resize until the next swap().
+    bool canCopySubBuffer() const { return glxCopySub_ != nullptr; }
+    // Shows these rectangles of the back buffer (pixels, origin top left, in a drawable `height`
+    // pixels tall).
+    void copySubBuffer(const std::vector<PixelRect>& rects, int height);
+    // The window's size as the window system has it now (which may still differ from the size SDL
+    // reports, both ways, while it changes); false when it cannot be asked.
+    bool windowSystemSize(int& w, int& h) const;
 
     // Vsync on (1) or off (0); false when the driver does not let it be set.
     bool setSwapInterval(int interval);
@@ -70,6 +81,9 @@ private:
     void* (*eglDisplay_)() = nullptr;
     void* (*eglSurface_)(int) = nullptr;
     unsigned (*eglQuery_)(void*, void*, int, int*) = nullptr;
+    void (*glxCopySub_)(void*, unsigned long, int, int, int, int) = nullptr;
+    int (*xGeometry_)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
+                      unsigned*) = nullptr;
 };
 
 // Decodes pages with SDL_image (PNG only, whatever the file claims); counts the bytes it decodes in

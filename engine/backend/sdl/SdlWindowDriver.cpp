@@ -122,6 +122,16 @@ private:
     // window system may still have handed out a back buffer of the old size for the first of them.
     int settleFrames_ = 0;
     double settleUntil_ = 0;
+    bool settling_ = true;
+    // The window system said how old the back buffer is: presents swap and copy only what changed.
+    // Without that, and where parts of the back buffer can be shown (software GL), the frame is kept
+    // in the back buffer and only the changed rectangles are shown: a swap copies the whole window.
+    bool ageSeen_ = false;
+    // The window system's size of the window when the last swap was made (the back buffer follows
+    // the window only at a swap): the frame is kept in the back buffer only while the window system,
+    // SDL and that swap agree on the size.
+    int swappedW_ = -1, swappedH_ = -1;
+    bool keptInPlace_ = false;   // the last frame was drawn in the back buffer and shown in parts
     PixelRect picture_;
     // The window's placement as last seen while it was a plain window (what is remembered).
     WindowPlacement placement_;
@@ -385,11 +395,32 @@ bool SdlWindowDriver::drawFrame(const DrawList& list) {
         out.picture = picture_;
         out.around = bands ? &backdrop_ : nullptr;
         out.bufferAge = gl_.bufferAge();
+        ageSeen_ = ageSeen_ || out.bufferAge > 0;
+        // Swapped while the window settles into a new size: only a swap makes the back buffer
+        // follow the window.
+        int realW = 0, realH = 0;
+        const bool inPlace = options_.partialRedraw && !settling_ && !ageSeen_ && gl_.canCopySubBuffer() &&
+                             gl_.windowSystemSize(realW, realH) && realW == drawW_ && realH == drawH_ &&
+                             realW == swappedW_ && realH == swappedH_;
+        out.keepsContents = inPlace;
+        if (keptInPlace_ && !inPlace) {
+            // The back buffer last drawn in place still has the old size, and only a swap makes it
+            // follow the window: swapped once before this frame is drawn (the old frame shows for
+            // that moment, cut to the new size), then the frame is drawn whole and swapped.
+            gl_.swap();
+            gles_->presentAgain();
+        }
+        keptInPlace_ = inPlace;
         const bool presented = gles_->render(list, target, out);
         const Gles2Renderer::Stats& st = gles_->lastStats();
         gLastFrame = {true, presented, st.drawCalls, st.textureSwitches, st.quads};
         if (!presented) return false;
-        gl_.swap();
+        if (inPlace) {
+            gl_.copySubBuffer(gles_->lastPresented(), drawH_);
+        } else {
+            if (gl_.canCopySubBuffer()) gl_.windowSystemSize(swappedW_, swappedH_);
+            gl_.swap();
+        }
         return true;
     }
     SDL_RenderSetViewport(renderer_, nullptr);
@@ -522,7 +553,8 @@ int SdlWindowDriver::run(Application& app) {
         if (input_.inBackground()) {
             pacer.restart();
         } else {
-            if (gles_ && (settleFrames_ > 0 || frameStart < settleUntil_)) {
+            settling_ = settleFrames_ > 0 || frameStart < settleUntil_;
+            if (gles_ && settling_) {
                 gles_->presentAgain();
                 settleFrames_ = std::max(0, settleFrames_ - 1);
             }

@@ -172,7 +172,9 @@ protected:
     std::vector<std::string> env() const {
         const char* asan = std::getenv("ASAN_OPTIONS");
         std::string options = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-        return {display_, "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY=", options};
+        std::vector<std::string> all = {display_, "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY=", options};
+        all.insert(all.end(), extraEnv_.begin(), extraEnv_.end());
+        return all;
     }
 
     std::optional<std::string> xdotool(std::vector<std::string> args) {
@@ -372,6 +374,7 @@ protected:
     std::string display_;
     fs::path dir_;
     std::string geometryError_;   // why the last geometry() found none
+    std::vector<std::string> extraEnv_;   // more for every program started on the X server
 };
 
 }  // namespace
@@ -402,6 +405,24 @@ TEST_F(WindowTest, ThePictureKeepsItsShapeAtThreeWindowSizesAndFullscreen) {
     // SIGTERM is SDL's quit request: the loop ends normally.
     EXPECT_EQ(probe.stop(SIGTERM, 30), 0);
     EXPECT_TRUE(probe.waitLine([](const std::string& l) { return l == "exit 0"; }, 2)) << probe.seen();
+}
+
+// Through EGL the window system cannot show a part of the back buffer (that is GLX's): every
+// changed frame is swapped whole, and the picture follows the window all the same.
+TEST_F(WindowTest, ThePictureKeepsItsShapeWhereOnlyWholeFramesCanBeShown) {
+    if (!onPath("import")) GTEST_SKIP() << "ImageMagick's import is not installed";
+    extraEnv_ = {"SDL_VIDEO_X11_FORCE_EGL=1"};
+    Child probe;
+    ASSERT_TRUE(startProbe(probe));
+    const std::string window = findWindow("Veltroma");
+    ASSERT_FALSE(window.empty()) << "no window; the probe printed:\n" << probe.seen();
+    ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "0", "0"}));
+    checkShape(probe, window, 576, 768, {0, 0, 576, 768});
+    ASSERT_TRUE(xdotool({"windowsize", window, "900", "600"}));
+    checkShape(probe, window, 900, 600, {225, 0, 450, 600});
+    ASSERT_TRUE(xdotool({"windowsize", window, "576", "768"}));
+    checkShape(probe, window, 576, 768, {0, 0, 576, 768});
+    EXPECT_EQ(probe.stop(SIGTERM, 30), 0);
 }
 
 TEST_F(WindowTest, StretchFillsTheWholeWindowAsBefore) {
