@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/backend/sdl/Desktop.h"
+#include "DeferredAudio.h"
 #include "FramePacer.h"
 #include "SdlGlContext.h"
 #include "SdlInput.h"
@@ -102,11 +103,15 @@ private:
     // Draws the frame; false when nothing changed and nothing was presented.
     bool drawFrame(const DrawList& list);
     void updateBackdrop();
+    // Opens the audio device the deferred backend stands in for (once).
+    void openAudio();
     void shutdown();
 
     DesktopOptions options_;
     bool sdlVideo_ = false;
     bool audioInstalled_ = false;
+    // Installed before the window; the device is opened after the first frame is shown.
+    DeferredAudioBackend* deferredAudio_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderer> draw_;
@@ -464,7 +469,11 @@ int SdlWindowDriver::run(Application& app) {
 
     Stage& stage = engine::stage();
     if (options_.audio) {
-        engine::audio().setBackend(makeSdlAudio());
+        // Probing the sound server and cards would hold the window back: the game's first calls
+        // are kept and the device is opened once the first frame is on screen.
+        auto deferred = std::make_unique<DeferredAudioBackend>();
+        deferredAudio_ = deferred.get();
+        engine::audio().setBackend(std::move(deferred));
         audioInstalled_ = true;
     }
     if (!engine::platform().frameCapturer()) engine::platform().setFrameCapturer(makeSoftwareCapturer());
@@ -512,6 +521,8 @@ int SdlWindowDriver::run(Application& app) {
     ENGINE_TRACE("frames paced by %s", presentWaits ? "vsync" : "sleeping");
     FramePacer pacer;
     VsyncWatch vsync;
+    // A window that is never drawn (started in the background) still gets its sound after a moment.
+    const double audioBy = monotonicSeconds() + 0.5;
     const Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
     bool quit = false;
@@ -566,6 +577,7 @@ int SdlWindowDriver::run(Application& app) {
             }
         }
         if (options_.afterFrame && !options_.afterFrame()) break;
+        if (deferredAudio_ && (presented || monotonicSeconds() > audioBy)) openAudio();
 
         // Without a present that waits for the display, the loop sleeps to its next frame.
         if (options_.paced && !(presentWaits && presented) && !input_.inBackground())
@@ -575,6 +587,12 @@ int SdlWindowDriver::run(Application& app) {
         ENGINE_WARN("the store could not be written at exit");
     savePlacement();   // after the store, whose flush makes the data folder
     return 0;
+}
+
+void SdlWindowDriver::openAudio() {
+    // Only while it is still the engine's backend (someone may have installed another).
+    if (&engine::audio().backend() == deferredAudio_) deferredAudio_->open(makeSdlAudio());
+    deferredAudio_ = nullptr;
 }
 
 void SdlWindowDriver::shutdown() {
@@ -589,6 +607,7 @@ void SdlWindowDriver::shutdown() {
     window_ = nullptr;
     if (audioInstalled_) engine::audio().setBackend(std::make_unique<NullAudioBackend>());
     audioInstalled_ = false;
+    deferredAudio_ = nullptr;
     if (sdlVideo_) SDL_Quit();
     sdlVideo_ = false;
 }

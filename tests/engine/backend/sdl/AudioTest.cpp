@@ -8,6 +8,7 @@
 #include <SDL_mixer.h>
 
 #include "SdlFixture.h"
+#include "engine/backend/sdl/DeferredAudio.h"
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/backend/sdl/SdlAudio.h"
 
@@ -187,6 +188,76 @@ TEST_F(AudioTest, MusicLoopsPausesResumesAndKeepsItsVolume) {
 
     audio.playMusic(shortFx, false);
     EXPECT_TRUE(waitFor([] { return !Mix_PlayingMusic(); }, 30.0)) << "music played once ends";
+}
+
+// The window opens the device after its first frame: what the game asked before reaches it.
+TEST_F(AudioTest, WhatWasAskedBeforeTheDeviceOpenedIsHandedToIt) {
+    DeferredAudioBackend audio;
+    audio.setMusicVolume(0.25f);
+    audio.setEffectsVolume(0.5f);
+    audio.playMusic(dir.string() + "/first.wav", true);   // replaced by the next tune
+    audio.playMusic(longFx, true);
+    audio.pauseMusic();
+    const unsigned once = audio.playEffect(shortFx, false, 1, 0, 1);
+    const unsigned loop = audio.playEffect(longFx, true, 1, 0, 0.5f);
+    const unsigned held = audio.playEffect(longFx, true, 1, 0, 1);
+    const unsigned gone = audio.playEffect(longFx, true, 1, 0, 1);
+    audio.pauseEffect(held);
+    audio.stopEffect(gone);
+    EXPECT_TRUE(audio.isEffectPlaying(loop));
+    EXPECT_TRUE(audio.isEffectPlaying(held));
+    EXPECT_FALSE(audio.isEffectPlaying(gone));
+    EXPECT_FALSE(audio.isEffectPlaying(once)) << "one-shot effects before the device are dropped";
+    EXPECT_EQ(engine::logger().warningCount(), 0u);
+
+    audio.open(makeSdlAudio());
+    auto* sdl = dynamic_cast<SdlAudioBackend*>(audio.real());
+    ASSERT_NE(sdl, nullptr) << engine::logger().lastWarning();
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_TRUE(Mix_PausedMusic()) << "paused before the device opened, paused after";
+    EXPECT_EQ(SdlAudioBackend::musicVolume(), 32);
+    EXPECT_EQ(Mix_Playing(-1), 2) << "the two looping effects, nothing else";
+    EXPECT_TRUE(audio.isEffectPlaying(loop));
+    EXPECT_EQ(SdlAudioBackend::channelVolume(sdl->channelOf(audio.realId(loop))), 32) << "gain times effects volume";
+    EXPECT_TRUE(sdl->isEffectPaused(audio.realId(held)));
+    EXPECT_FALSE(sdl->isEffectPaused(audio.realId(loop)));
+    EXPECT_FALSE(audio.isEffectPlaying(gone));
+
+    // From now on calls go through; ids from before and after never name each other's effect.
+    audio.resumeMusic();
+    EXPECT_FALSE(Mix_PausedMusic());
+    audio.resumeEffect(held);
+    EXPECT_FALSE(sdl->isEffectPaused(audio.realId(held)));
+    const unsigned after = audio.playEffect(longFx, true, 1, 0, 1);
+    ASSERT_GT(after, 0u);
+    for (unsigned before : {once, loop, held, gone}) EXPECT_NE(after, before);
+    audio.stopEffect(gone);
+    audio.stopEffect(once);
+    EXPECT_TRUE(audio.isEffectPlaying(after));
+    audio.stopEffect(loop);
+    EXPECT_FALSE(audio.isEffectPlaying(loop));
+    EXPECT_TRUE(audio.isEffectPlaying(held));
+    EXPECT_TRUE(audio.isEffectPlaying(after));
+    audio.setEffectsVolume(1.0f);
+    EXPECT_EQ(SdlAudioBackend::channelVolume(sdl->channelOf(audio.realId(after))), 128);
+    audio.stopAllEffects();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    audio.stopMusic();
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+TEST_F(AudioTest, NoDeviceAfterTheFirstFrameMeansSilence) {
+    DeferredAudioBackend audio;
+    audio.playMusic(longFx, true);
+    const unsigned loop = audio.playEffect(longFx, true, 1, 0, 1);
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    audio.open(makeSdlAudio());
+    EXPECT_NE(dynamic_cast<NullAudioBackend*>(audio.real()), nullptr);
+    EXPECT_EQ(engine::logger().warningCount(), 1u);
+    EXPECT_TRUE(audio.isEffectPlaying(loop)) << "the silent backend keeps the loop going";
+    audio.stopEffect(loop);
+    EXPECT_FALSE(audio.isEffectPlaying(loop));
+    audio.stopMusic();
 }
 
 // The game's own sounds are MP3: both effects and music must decode them.
