@@ -105,7 +105,12 @@ int stickers() {
     return 0;
 }
 
+// What the process holds: memory it freed is handed back first (malloc_trim), so a block freed and
+// kept by the allocator for the next one of its size (glibc moves its mmap threshold up after the
+// first large free, and later blocks of that size come from the heap and stay resident) is not
+// taken for growth.
 long residentKb() {
+    malloc_trim(0);
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
     statm >> size >> resident;
