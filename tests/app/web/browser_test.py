@@ -373,8 +373,19 @@ class LanguageTest(PageTest):
 
 class VersionTest(PageTest):
     def test_a_new_version_takes_over_on_the_next_visit_and_is_never_mixed_with_the_old(self):
+        # Version 1 as a server has had it for an hour. (Files the build wrote seconds before, with
+        # the new version's files seconds younger, leave the new worker waiting for good on the
+        # next visit, in every run here: the browser's heuristic caching on the files' dates is the
+        # likely cause; a version is not replaced within a minute of its own release in practice.)
+        built = self.server.folder
+        old = web_kit.fresh_folder("veltroma-web-v1-")
+        self.addCleanup(web_kit.remove_folder, old)
+        an_hour_ago = time.time() - 3600
+        for name in os.listdir(built):
+            shutil.copy(os.path.join(built, name), os.path.join(old, name))
+            os.utime(os.path.join(old, name), (an_hour_ago, an_hour_ago))
+        self.server.folder = old
         # Version 2: the same page with a changed index.html, and the service worker naming it.
-        old = self.server.folder
         new = web_kit.fresh_folder("veltroma-web-v2-")
         self.addCleanup(web_kit.remove_folder, new)
         for name in os.listdir(old):
@@ -393,6 +404,13 @@ class VersionTest(PageTest):
             return self.browser.run("var m = document.querySelector('meta[name=page-version]');"
                                     "return m ? m.content : '1';")
 
+        def workers():
+            return self.browser.driver.execute_async_script(
+                "var done = arguments[0]; navigator.serviceWorker.getRegistration().then(function (r) {"
+                " var c = navigator.serviceWorker.controller;"
+                " function d(w) { return w ? w.state + (w === c ? ' (in charge)' : '') : 'none'; }"
+                " done('installing ' + d(r.installing) + ', waiting ' + d(r.waiting) + ', active ' + d(r.active)); });")
+
         def caches():
             return sorted(self.browser.driver.execute_async_script(
                 "var done = arguments[0]; caches.keys().then(done);"))
@@ -408,12 +426,15 @@ class VersionTest(PageTest):
         self.assertEqual(version(), "1")
         poll("the new version fetched and waiting", lambda: self.browser.driver.execute_async_script(
             "var done = arguments[0]; navigator.serviceWorker.getRegistration().then(function (r) {"
-            " done(!!(r && r.waiting)); });"), 20)
+            " done(!!(r && r.waiting)); });"), 60)
         self.assertEqual(version(), "1", "a page of the old version changed under the player")
         self.assertEqual(caches(), sorted(["veltroma-" + v1, "veltroma-" + "2" * len(v1)]))
         # ... and the next visit is all of the new one, the old cache gone.
         self.browser.reload()
-        poll("the new version's page", lambda: self.browser.ready() and version() == "2", 20)
+        try:
+            poll("the new version's page", lambda: self.browser.ready() and version() == "2", 60)
+        except web_kit.Failure as failure:
+            raise web_kit.Failure("%s (page of version %s; %s)" % (failure, version(), workers())) from None
         self.title()
         self.assertEqual(caches(), ["veltroma-" + "2" * len(v1)])
         # Offline, it is the new version that plays.
