@@ -298,9 +298,7 @@ void writeStateFile(const std::string& path) {
 // pattern (the art's palette) where the window has another shape than the game.
 void windowLook(engine::DesktopOptions& desk, const std::string& assets) {
     desk.icon = assets + "/host_window_icon.png";
-    desk.backdrop.colour = {253, 232, 241, 255};
-    desk.backdrop.image = assets + "/host_backdrop.png";
-    desk.backdrop.shadow = {120, 40, 80, 90};
+    desk.backdrop = gameBackdrop(assets);
 }
 
 // A window without the game's pictures would show nothing but black: say what is missing instead.

@@ -80,8 +80,7 @@ Figures measure(GameApplication& app, int w, int h, double warmup, double second
     desk.windowWidth = w;
     desk.windowHeight = h;
     desk.audio = false;
-    desk.backdrop.colour = {253, 232, 241, 255};
-    desk.backdrop.image = assets + "/host_backdrop.png";
+    desk.backdrop = gameBackdrop(assets);   // the game's own window, as it runs
     Figures f;
     const auto start = Clock::now();
     Clock::time_point last{}, spanStart{};

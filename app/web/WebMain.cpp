@@ -119,9 +119,7 @@ int main() {
     engine::BrowserOptions browser;
     browser.canvas = "#canvas";
     // Around the picture, as around the desktop's window: pale pink with a soft pattern and shadow.
-    browser.backdrop.colour = {253, 232, 241, 255};
-    browser.backdrop.image = std::string(kAssets) + "/host_backdrop.png";
-    browser.backdrop.shadow = {120, 40, 80, 90};
+    browser.backdrop = gameBackdrop(kAssets);
     const int redraw = redrawAsked();
     browser.partialRedraw = redraw != 1;
     browser.keepDrawingBuffer = redraw == 2;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/Globals.h"
+#include "engine/core/Backdrop.h"
 #include "engine/core/Context.h"
 
 inline constexpr const char* kGameTitle = "Veltroma";
@@ -22,4 +24,14 @@ inline engine::ContextDef engineDef(uint64_t seed) {
     def.title = kGameTitle;
     def.seed = seed;
     return def;
+}
+
+// What fills a window or a page around the game's picture when their shapes differ: pale pink (the
+// art's palette) with the host's soft pattern from `assets`, and a shadow that lifts the picture.
+inline engine::Backdrop gameBackdrop(const std::string& assets) {
+    engine::Backdrop b;
+    b.colour = {253, 232, 241, 255};
+    b.image = assets + "/host_backdrop.png";
+    b.shadow = {120, 40, 80, 90};
+    return b;
 }
