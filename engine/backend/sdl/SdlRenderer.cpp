@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/backend/sdl/Desktop.h"
@@ -15,9 +16,9 @@
 
 namespace engine {
 
-// Main thread only, like every renderer.
-unsigned long long& decodedImageBytesCounter() {
-    static unsigned long long bytes = 0;
+// Pages decoded ahead of the first frame are counted from their own thread.
+std::atomic<unsigned long long>& decodedImageBytesCounter() {
+    static std::atomic<unsigned long long> bytes{0};
     return bytes;
 }
 
