@@ -428,6 +428,9 @@ bool SdlWindowDriver::drawFrame(const DrawList& list) {
                              gl_.windowSystemSize(realW, realH) && realW == drawW_ && realH == drawH_ &&
                              realW == swappedW_ && realH == swappedH_;
         out.keepsContents = inPlace;
+        // While the window settles every frame is shown whole: drawn straight into the back buffer
+        // rather than kept and copied (the first frame so makes no kept frame before it is shown).
+        out.keepFrame = !settling_;
         if (keptInPlace_ && !inPlace) {
             // The back buffer last drawn in place still has the old size, and only a swap makes it
             // follow the window: swapped once before this frame is drawn (the old frame shows for
