@@ -2,7 +2,6 @@
 #include "SdlGlContext.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <dlfcn.h>
 
@@ -13,6 +12,7 @@
 #include <malloc.h>
 #endif
 
+#include "PngCodec.h"
 #include "engine/core/TexturePage.h"
 
 namespace engine {
@@ -210,10 +210,8 @@ PageDecoder sdlPageDecoder() {
     (void)once;
 #endif
     return [](const TexturePage& page, PagePixels& out) {
-        SDL_RWops* rw = SDL_RWFromFile(page.path.c_str(), "rb");
         // PNG only: the decoder is chosen here, never by what the file's name or content claims.
-        SDL_Surface* s = rw ? IMG_LoadPNG_RW(rw) : nullptr;
-        if (rw) SDL_RWclose(rw);
+        SDL_Surface* s = loadPngSurface(page.path);
         if (!s) return false;
         decodedImageBytesCounter() += static_cast<unsigned long long>(s->pitch) * static_cast<unsigned long long>(s->h);
         // Lent as it is when it is already tightly packed RGBA (what PNGs with alpha decode to).

@@ -2,7 +2,6 @@
 //
 // Sections: clocks and video drivers | window and renderer | drawing | the loop | runDesktop | assets folder
 #include <SDL.h>
-#include <SDL_image.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "DeferredAudio.h"
 #include "FramePacer.h"
 #include "PagePrefetch.h"
+#include "PngCodec.h"
 #include "SdlGlContext.h"
 #include "SdlInput.h"
 #include "SdlRenderer.h"
@@ -271,8 +271,6 @@ void SdlWindowDriver::prefetchFirstPages() {
         if (!seen) pages.push_back(*page);
     }
     if (pages.empty()) return;
-    // The PNG decoder is set up here, so the worker and this thread never both set it up.
-    IMG_Init(IMG_INIT_PNG);
     prefetch_ = std::make_unique<PagePrefetch>(sdlPageDecoder(), std::move(pages));
 }
 
@@ -310,7 +308,7 @@ bool SdlWindowDriver::createSdlRenderer() {
 
 void SdlWindowDriver::setIcon() {
     if (options_.icon.empty()) return;
-    SDL_Surface* icon = IMG_Load(options_.icon.c_str());
+    SDL_Surface* icon = loadPngSurface(options_.icon);
     if (!icon) {
         ENGINE_WARN("cannot load the window icon %s: %s", options_.icon.c_str(), SDL_GetError());
         return;
