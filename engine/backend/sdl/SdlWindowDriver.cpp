@@ -121,6 +121,7 @@ private:
     // The engine's renderer on the window's GL context (when one could be made).
     SdlGlContext gl_;
     std::unique_ptr<Gles2Renderer> gles_;
+    bool iconSet_ = false;
     // The first frame's pages, decoded while the window opens; gone after the first frame.
     std::unique_ptr<PagePrefetch> prefetch_;
     DrawList backdrop_;            // the bands around the picture, in window pixels
@@ -255,7 +256,6 @@ bool SdlWindowDriver::createWindow() {
         havePlacement_ = true;
     }
     lastFlags_ = 0;
-    setIcon();
     if (!(wantGl && createGl()) && !createSdlRenderer()) return false;
     updateSizes();
     return true;
@@ -546,8 +546,9 @@ int SdlWindowDriver::run(Application& app) {
     ENGINE_TRACE("frames paced by %s", presentWaits ? "vsync" : "sleeping");
     FramePacer pacer;
     VsyncWatch vsync;
-    // A window that is never drawn (started in the background) still gets its sound after a moment.
-    const double audioBy = monotonicSeconds() + 0.5;
+    // A window that is never drawn (started in the background) still gets its sound and its icon
+    // after a moment.
+    const double firstFrameDue = monotonicSeconds() + 0.5;
     const Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
     bool quit = false;
@@ -602,8 +603,13 @@ int SdlWindowDriver::run(Application& app) {
             }
         }
         if (options_.afterFrame && !options_.afterFrame()) break;
-        if (deferredAudio_ && (presented || monotonicSeconds() > audioBy)) openAudio();
+        if (deferredAudio_ && (presented || monotonicSeconds() > firstFrameDue)) openAudio();
         if (presented) prefetch_.reset();   // what the first frame did not take is not kept
+        // The icon goes in the title bar and the task list once the first frame is shown.
+        if (!iconSet_ && (presented || monotonicSeconds() > firstFrameDue)) {
+            iconSet_ = true;
+            setIcon();
+        }
 
         // Without a present that waits for the display, the loop sleeps to its next frame.
         if (options_.paced && !(presentWaits && presented) && !input_.inBackground())
