@@ -121,7 +121,6 @@ private:
     // The engine's renderer on the window's GL context (when one could be made).
     SdlGlContext gl_;
     std::unique_ptr<Gles2Renderer> gles_;
-    bool iconSet_ = false;
     // The first frame's pages, decoded while the window opens; gone after the first frame.
     std::unique_ptr<PagePrefetch> prefetch_;
     DrawList backdrop_;            // the bands around the picture, in window pixels
@@ -256,6 +255,8 @@ bool SdlWindowDriver::createWindow() {
         havePlacement_ = true;
     }
     lastFlags_ = 0;
+    // Before the window is shown: a window manager takes the icon it finds when the window maps.
+    setIcon();
     if (!(wantGl && createGl()) && !createSdlRenderer()) return false;
     updateSizes();
     return true;
@@ -546,8 +547,7 @@ int SdlWindowDriver::run(Application& app) {
     ENGINE_TRACE("frames paced by %s", presentWaits ? "vsync" : "sleeping");
     FramePacer pacer;
     VsyncWatch vsync;
-    // A window that is never drawn (started in the background) still gets its sound and its icon
-    // after a moment.
+    // A window that is never drawn (started in the background) still gets its sound after a moment.
     const double firstFrameDue = monotonicSeconds() + 0.5;
     const Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
@@ -605,11 +605,6 @@ int SdlWindowDriver::run(Application& app) {
         if (options_.afterFrame && !options_.afterFrame()) break;
         if (deferredAudio_ && (presented || monotonicSeconds() > firstFrameDue)) openAudio();
         if (presented) prefetch_.reset();   // what the first frame did not take is not kept
-        // The icon goes in the title bar and the task list once the first frame is shown.
-        if (!iconSet_ && (presented || monotonicSeconds() > firstFrameDue)) {
-            iconSet_ = true;
-            setIcon();
-        }
 
         // Without a present that waits for the display, the loop sleeps to its next frame.
         if (options_.paced && !(presentWaits && presented) && !input_.inBackground())
