@@ -6,7 +6,9 @@
 //   render_bench --game gles2|sdl X Y   a child: the real game's window at X, Y (commands on stdin)
 //   render_bench --dump DIR             the scenes for the other programs (headless)
 //   render_bench --playthrough          the built-in demo drawn in a window by the engine's
-//                                       renderer: peak resident memory and frame times
+//                                       renderer, presented as the game's window presents: peak
+//                                       resident memory and frame times (RENDER_BENCH_TRACE=1:
+//                                       where the memory goes, frame by frame)
 //
 // Moments: "straight" (the 1,000 stickers as the game lays them), "turned" (every sticker turned
 // and scaled), "drag" (the sticker in front dragged 3 units a frame, to and fro). The game's
