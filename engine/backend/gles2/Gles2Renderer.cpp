@@ -179,6 +179,7 @@ void Gles2Renderer::forgetObjects() {
     ready_ = false;
     program_ = vertexBuffer_ = indexBuffer_ = white_ = 0;
     frame_ = below_ = above_ = Target{};
+    lastTargetKnown_ = false;
     pages_.clear();
     frameValid_ = directValid_ = false;
     layerKey_ = candidate_ = LayerKey{};
@@ -367,6 +368,13 @@ std::size_t Gles2Renderer::residentTargetBytes() const {
 // ---- passes and state
 
 void Gles2Renderer::beginPass(GLuint framebuffer, int w, int h) {
+    // Drawing into another target: what was drawn into the last one is finished first. A software
+    // GL queues each target's drawing and takes fresh memory for every target queued while one is
+    // still drawn; that memory then holds on to the textures it drew from, deleted or not, until the
+    // queue is that deep again (here: the layers, and pages of scenes left behind, 6 MB).
+    if (options_.finishBeforeNewTarget && lastTargetKnown_ && framebuffer != lastTarget_) gl_.Finish();
+    lastTarget_ = framebuffer;
+    lastTargetKnown_ = true;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     pass_ = {0, 0, w, h};
     passHeight_ = h;

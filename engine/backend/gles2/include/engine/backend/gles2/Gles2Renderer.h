@@ -81,6 +81,9 @@ public:
         bool partialRedraw = true;   // keep the frame in a texture and redraw only what changed
         bool cacheLayers = true;     // the layers under and over a node that moves alone
         int pageIdleFrames = 90;     // a page no command has drawn from for this long is freed
+        // Finish what was drawn into one target before drawing into another (a software GL then
+        // keeps no deleted texture alive in its queue of targets; see beginPass).
+        bool finishBeforeNewTarget = true;
     };
 
     // `gl` must stay valid as long as the renderer; its context current whenever it is called.
@@ -262,6 +265,9 @@ private:
     // framebuffer's height (GL counts rows from the bottom).
     PixelRect pass_;
     int passHeight_ = 0;
+    // The framebuffer the last pass drew into.
+    GLuint lastTarget_ = 0;
+    bool lastTargetKnown_ = false;
     // GL state as last set, so that unchanged state is not set again.
     GLuint boundTexture_ = 0;
     bool textureKnown_ = false;
