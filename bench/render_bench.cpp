@@ -6,7 +6,9 @@
 //   render_bench --game gles2|sdl X Y   a child: the real game's window at X, Y (commands on stdin)
 //   render_bench --dump DIR             the scenes for the other programs (headless)
 //   render_bench --playthrough          the built-in demo drawn in a window by the engine's
-//                                       renderer: peak resident memory and frame times
+//                                       renderer, presented as the game's window presents: peak
+//                                       resident memory and frame times (RENDER_BENCH_TRACE=1:
+//                                       where the memory goes, frame by frame)
 //
 // Moments: "straight" (the 1,000 stickers as the game lays them), "turned" (every sticker turned
 // and scaled), "drag" (the sticker in front dragged 3 units a frame, to and fro). The game's
@@ -567,6 +569,22 @@ double residentMb() {
     return rss * 4096.0 / 1048576;
 }
 
+// VmRSS and VmHWM (the peak so far) from /proc/self/status, in MB.
+struct Resident {
+    double rss = 0, peak = 0;
+};
+Resident resident() {
+    Resident r;
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    double kb = 0;
+    while (in >> key) {
+        if (key == "VmRSS:" && in >> kb) r.rss = kb / 1024;
+        else if (key == "VmHWM:" && in >> kb) r.peak = kb / 1024;
+    }
+    return r;
+}
+
 int playthrough() {
     const bool trace = std::getenv("RENDER_BENCH_TRACE") != nullptr;
     if (trace) std::fprintf(stderr, "start: %.1f MB\n", residentMb());
@@ -590,17 +608,47 @@ int playthrough() {
         std::vector<double> ms;
         int presented = 0;
         Clock::time_point resume = Clock::now();
+        // The trace: every 60th frame, and every frame that raised the peak by a quarter of a MB
+        // or more, whether in the renderer (decoding, uploading, drawing) or in the present.
+        double tracedPeak = 0;
+        bool ageSeen = false;
+        int swappedW = 0, swappedH = 0;
         session.setFrameObserver([&] {
-            if (renderer.render(engine::stage().drawList(), {kW, kH, {float(kW), float(kH)}})) {
-                gl.swap();
+            const Resident before = trace ? resident() : Resident{};
+            const int loads = renderer.pageLoads();
+            // Presented as the game's window presents: where the window system shows part of the
+            // back buffer and says nothing of its age, the frame is kept in the back buffer and
+            // only what changed is shown; otherwise swapped.
+            engine::Gles2Renderer::Output out;
+            out.bufferAge = gl.bufferAge();
+            ageSeen = ageSeen || out.bufferAge > 0;
+            int realW = 0, realH = 0;
+            out.keepsContents = !ageSeen && gl.canCopySubBuffer() && gl.windowSystemSize(realW, realH) && realW == kW &&
+                                realH == kH && realW == swappedW && realH == swappedH;
+            const bool drawn = renderer.render(engine::stage().drawList(), {kW, kH, {float(kW), float(kH)}}, out);
+            const Resident rendered = trace ? resident() : Resident{};
+            if (drawn) {
+                if (out.keepsContents) {
+                    gl.copySubBuffer(renderer.lastPresented(), kH);
+                } else {
+                    if (gl.canCopySubBuffer()) gl.windowSystemSize(swappedW, swappedH);
+                    gl.swap();
+                }
                 ++presented;
             }
             ms.push_back(msSince(resume));
-            if (std::getenv("RENDER_BENCH_TRACE") && ms.size() % 60 == 0) {
-                long pages = 0, rss = 0;
-                std::ifstream("/proc/self/statm") >> pages >> rss;
-                std::fprintf(stderr, "frame %zu %s: rss %.1f MB, pages %zu (%.1f MB)\n", ms.size(), session.sceneName().c_str(),
-                             rss * 4096.0 / 1048576, renderer.residentPages(), renderer.residentPageBytes() / 1048576.0);
+            if (trace) {
+                const Resident after = resident();
+                if (ms.size() % 60 == 0 || after.peak >= tracedPeak + 0.25) {
+                    std::fprintf(stderr,
+                                 "frame %zu %s: rss %.1f MB, peak %.1f MB (+%.1f render, +%.1f present), pages %zu (%.1f MB)%s, targets %.1f MB, %s\n",
+                                 ms.size(), session.sceneName().c_str(), after.rss, after.peak, rendered.peak - before.peak,
+                                 after.peak - rendered.peak, renderer.residentPages(), renderer.residentPageBytes() / 1048576.0,
+                                 renderer.pageLoads() > loads ? ", a page decoded" : "", renderer.residentTargetBytes() / 1048576.0,
+                                 drawn ? (renderer.lastStats().redraw == engine::Gles2Renderer::Redraw::Whole ? "whole" : "part")
+                                       : "nothing drawn");
+                    tracedPeak = std::max(tracedPeak, after.peak);
+                }
             }
             resume = Clock::now();
         });

@@ -179,6 +179,7 @@ void Gles2Renderer::forgetObjects() {
     ready_ = false;
     program_ = vertexBuffer_ = indexBuffer_ = white_ = 0;
     frame_ = below_ = above_ = Target{};
+    lastTargetKnown_ = false;
     pages_.clear();
     frameValid_ = directValid_ = false;
     layerKey_ = candidate_ = LayerKey{};
@@ -190,7 +191,7 @@ void Gles2Renderer::forgetObjects() {
 
 void Gles2Renderer::deleteObjects() {
     for (auto& [id, p] : pages_)
-        if (p.texture) gl_.DeleteTextures(1, &p.texture);
+        if (p.texture) deleteTexture(p.texture);
     dropTarget(frame_);
     dropTarget(below_);
     dropTarget(above_);
@@ -233,10 +234,15 @@ bool Gles2Renderer::makeTarget(Target& t, int w, int h) {
     return true;
 }
 
+void Gles2Renderer::deleteTexture(GLuint& texture) {
+    gl_.DeleteTextures(1, &texture);
+    texture = 0;
+    textureKnown_ = false;
+}
+
 void Gles2Renderer::dropTarget(Target& t) {
     if (t.framebuffer) gl_.DeleteFramebuffers(1, &t.framebuffer);
-    if (t.texture) gl_.DeleteTextures(1, &t.texture);
-    if (t.texture) textureKnown_ = false;
+    if (t.texture) deleteTexture(t.texture);
     t = Target{};
 }
 
@@ -250,14 +256,14 @@ GLuint Gles2Renderer::pageTexture(const TexturePage* page) {
     }
     if (it != pages_.end()) {
         // The same id for another file (the image cache was cleared): not the old pixels.
-        if (it->second.texture) gl_.DeleteTextures(1, &it->second.texture);
+        if (it->second.texture) deleteTexture(it->second.texture);
         pages_.erase(it);
     }
     // A new page comes in: the pages this frame does not draw from go first (a scene left behind
     // makes room for the one coming in, rather than both being held at once).
     for (auto old = pages_.begin(); old != pages_.end();) {
         if (old->second.lastUsed < frameNo_) {
-            if (old->second.texture) gl_.DeleteTextures(1, &old->second.texture);
+            if (old->second.texture) deleteTexture(old->second.texture);
             textureKnown_ = false;
             old = pages_.erase(old);
         } else {
@@ -271,13 +277,13 @@ GLuint Gles2Renderer::pageTexture(const TexturePage* page) {
     const bool decoded = !page->path.empty() && decoder_ && decoder_(*page, px);
     if (decoded && !px.rgba && !px.buffer.empty()) px.rgba = px.buffer.data();
     const std::size_t bytes = static_cast<std::size_t>(std::max(px.width, 0)) * static_cast<std::size_t>(std::max(px.height, 0)) * 4;
-    if (!decoded || px.width != page->width || px.height != page->height || !px.rgba ||
+    const bool banded = decoded && !px.rgba && px.readRows;
+    if (!decoded || px.width != page->width || px.height != page->height || (!px.rgba && !banded) ||
         (!px.buffer.empty() && px.buffer.size() != bytes)) {
         ENGINE_WARN("cannot draw the page \"%s\"%s", page->path.c_str(),
                     decoded ? " (its size is not the one listed)" : "");
         pt.failed = true;
     } else {
-        premultiply(px.rgba, bytes);
         gl_.GenTextures(1, &pt.texture);
         gl_.BindTexture(GL_TEXTURE_2D, pt.texture);
         textureKnown_ = false;
@@ -286,9 +292,30 @@ GLuint Gles2Renderer::pageTexture(const TexturePage* page) {
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, px.width, px.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba);
-        pt.bytes = bytes;
-        ++pageLoads_;
+        if (banded) {
+            // The texture first, then band after band into it: only a band of decoded rows at once.
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, px.width, px.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            const std::size_t rowBytes = static_cast<std::size_t>(px.width) * 4;
+            std::vector<uint8_t> band(rowBytes * static_cast<std::size_t>(std::min(kUploadBandRows, px.height)));
+            for (int y = 0; y < px.height && pt.texture; y += kUploadBandRows) {
+                const int rows = std::min(kUploadBandRows, px.height - y);
+                if (!px.readRows(band.data(), rows)) {
+                    ENGINE_WARN("cannot draw the page \"%s\" (its pixels cannot be read past row %d)", page->path.c_str(), y);
+                    deleteTexture(pt.texture);
+                    pt.failed = true;
+                    break;
+                }
+                premultiply(band.data(), rowBytes * static_cast<std::size_t>(rows));
+                gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, y, px.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+            }
+        } else {
+            premultiply(px.rgba, bytes);
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, px.width, px.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba);
+        }
+        if (pt.texture) {
+            pt.bytes = bytes;
+            ++pageLoads_;
+        }
     }
     const GLuint t = pt.texture;
     pages_[page->id] = std::move(pt);
@@ -310,7 +337,7 @@ void Gles2Renderer::evictIdlePages() {
     if (frameNo_ % 30 != 0) return;
     for (auto it = pages_.begin(); it != pages_.end();) {
         if (it->second.lastUsed + static_cast<uint64_t>(std::max(1, options_.pageIdleFrames)) < frameNo_) {
-            if (it->second.texture) gl_.DeleteTextures(1, &it->second.texture);
+            if (it->second.texture) deleteTexture(it->second.texture);
             textureKnown_ = false;
             it = pages_.erase(it);
         } else {
@@ -331,9 +358,23 @@ std::size_t Gles2Renderer::residentPageBytes() const {
     return n;
 }
 
+std::size_t Gles2Renderer::residentTargetBytes() const {
+    std::size_t n = 0;
+    for (const Target* t : {&frame_, &below_, &above_})
+        if (t->texture) n += static_cast<std::size_t>(t->width) * static_cast<std::size_t>(t->height) * 4;
+    return n;
+}
+
 // ---- passes and state
 
 void Gles2Renderer::beginPass(GLuint framebuffer, int w, int h) {
+    // Drawing into another target: what was drawn into the last one is finished first. A software
+    // GL queues each target's drawing and takes fresh memory for every target queued while one is
+    // still drawn; that memory then holds on to the textures it drew from, deleted or not, until the
+    // queue is that deep again (here: the layers, and pages of scenes left behind, 6 MB).
+    if (options_.finishBeforeNewTarget && lastTargetKnown_ && framebuffer != lastTarget_) gl_.Finish();
+    lastTarget_ = framebuffer;
+    lastTargetKnown_ = true;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     pass_ = {0, 0, w, h};
     passHeight_ = h;

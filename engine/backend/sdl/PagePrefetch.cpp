@@ -1,6 +1,7 @@
 // PagePrefetch.cpp - one worker decodes the listed pages; the renderer's decoder takes them over.
 #include "PagePrefetch.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -42,7 +43,14 @@ PagePrefetch::PagePrefetch(PageDecoder decoder, std::vector<TexturePage> pages) 
                 page = sh->slots[i].page;
             }
             PagePixels px;
-            const bool ok = sh->decoder(page, px);
+            bool ok = sh->decoder(page, px);
+            if (ok && !px.rgba && px.buffer.empty() && px.readRows) {
+                // A decoder that reads as the renderer uploads: read it all here, ahead.
+                px.buffer.resize(std::size_t(std::max(px.width, 0)) * std::size_t(std::max(px.height, 0)) * 4);
+                ok = px.readRows(px.buffer.data(), px.height);
+                px.readRows = nullptr;
+                px.keep.reset();
+            }
             {
                 std::lock_guard<std::mutex> lock(sh->mutex);
                 Shared::Slot& s = sh->slots[i];

@@ -13,8 +13,9 @@ namespace engine {
 
 class PagePrefetch {
 public:
-    // Starts decoding `pages` in order with `decoder` on one worker thread. The decoder must be safe
-    // to call from that thread.
+    // Starts decoding `pages` in order with `decoder` on one worker thread, whole (a decoder that
+    // hands out rows to be read later is read to the end there). The decoder must be safe to call
+    // from that thread.
     PagePrefetch(PageDecoder decoder, std::vector<TexturePage> pages);
     // Waits for the worker; pixels nobody took are freed.
     ~PagePrefetch();

@@ -7,12 +7,13 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
-#include "PngCodec.h"
+#include "PngRowReader.h"
 #include "engine/core/TexturePage.h"
 
 namespace engine {
@@ -203,31 +204,24 @@ void SdlGlContext::drawableSize(int& w, int& h) const {
 
 PageDecoder sdlPageDecoder() {
 #ifdef __GLIBC__
-    // Pages are decoded into blocks of several megabytes that live for one upload: mapped and
-    // unmapped each time, rather than kept in the heap after they are freed (glibc raises its
-    // threshold for that after the first such block, and the process keeps their memory).
+    // Page textures (a software GL keeps them in the process's heap) are blocks of several
+    // megabytes that live as long as a scene: mapped and unmapped each time, rather than kept in
+    // the heap after they are freed (glibc raises its threshold for that after the first such
+    // block, and the process keeps their memory).
     static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0; }();
     (void)once;
 #endif
     return [](const TexturePage& page, PagePixels& out) {
         // PNG only: the decoder is chosen here, never by what the file's name or content claims.
-        SDL_Surface* s = loadPngSurface(page.path);
-        if (!s) return false;
-        decodedImageBytesCounter() += static_cast<unsigned long long>(s->pitch) * static_cast<unsigned long long>(s->h);
-        // Lent as it is when it is already tightly packed RGBA (what PNGs with alpha decode to).
-        if (s->format->format != SDL_PIXELFORMAT_RGBA32 || s->pitch != s->w * 4) {
-            SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-            SDL_FreeSurface(s);
-            s = rgba;
-            if (!s || s->pitch != s->w * 4) {
-                if (s) SDL_FreeSurface(s);
-                return false;
-            }
-        }
-        out.width = s->w;
-        out.height = s->h;
-        out.rgba = static_cast<uint8_t*>(s->pixels);
-        out.keep = std::shared_ptr<void>(s, [](void* p) { SDL_FreeSurface(static_cast<SDL_Surface*>(p)); });
+        // Read a band of rows at a time as the renderer uploads them.
+        auto reader = std::make_shared<PngRowReader>();
+        if (!reader->open(page.path)) return false;
+        decodedImageBytesCounter() += static_cast<unsigned long long>(reader->width()) * static_cast<unsigned long long>(reader->height()) * 4;
+        out.width = reader->width();
+        out.height = reader->height();
+        out.rgba = nullptr;
+        out.readRows = [reader](uint8_t* rows, int count) { return reader->read(rows, count); };
+        out.keep = reader;
         return true;
     };
 }

@@ -465,3 +465,114 @@ TEST_F(Gles2RendererTest, FramesNotKeptGoStraightToTheOutputAndTheFirstKeptOneIs
         EXPECT_EQ(d.most, 0) << "at " << d.x << "," << d.y;
     }
 }
+
+namespace {
+
+// A page of one image filling all but the white block's columns, written by `draw`; its list.
+const Image* onePage(const std::filesystem::path& dir, const std::string& name, int w, int h,
+                     const std::function<Color4B(int, int)>& draw) {
+    const int pw = w + 4;
+    sdl_test::writePng(dir / (name + ".png"), pw, h, [&](int x, int y) {
+        if (x >= w) return y < 4 ? Color4B{255, 255, 255, 255} : Color4B{0, 0, 0, 0};
+        return draw(x, y);
+    });
+    std::ofstream l(dir / (name + ".txt"));
+    l << "page\t" << name << ".png\t" << pw << "\t" << h << "\t" << w << "\t0\n";
+    l << "image\t" << name << "_image.png\t0\t0\t" << w << "\t" << h << "\n";
+    l << "end\t1\n";
+    l.close();
+    EXPECT_TRUE(engine::images().loadPages((dir / (name + ".txt")).string()));
+    return engine::images().get(name + "_image.png");
+}
+
+// The page decoded whole by SDL_image and handed over in one piece, as decoders without bands do.
+PageDecoder wholePageDecoder() {
+    return [](const TexturePage& page, PagePixels& out) {
+        SDL_Surface* loaded = IMG_Load(page.path.c_str());
+        if (!loaded) return false;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (!s) return false;
+        out.width = s->w;
+        out.height = s->h;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+            out.buffer.insert(out.buffer.end(), row, row + s->w * 4);
+        }
+        SDL_FreeSurface(s);
+        out.rgba = out.buffer.data();
+        return true;
+    };
+}
+
+}  // namespace
+
+TEST_F(Gles2RendererTest, APageReadInBandsDrawsWhatThePageReadWholeDraws) {
+    openWindow(256, 256);
+    // Every row differs and alpha varies (premultiplied band by band); heights around the band's.
+    const auto varied = [](int x, int y) {
+        return Color4B{uint8_t(x * 9 + y), uint8_t(y * 5), uint8_t(255 - x * 3), uint8_t(30 + (x + y * 7) % 225)};
+    };
+    const BatchTarget target{256, 256, {256, 256}};
+    const int band = Gles2Renderer::kUploadBandRows;
+    for (int h : {5, band - 1, band, 3 * band + 5, 230}) {
+        SCOPED_TRACE("a page " + std::to_string(h) + " rows high");
+        const Image* img = onePage(dir, "p" + std::to_string(h), 201, h, varied);
+        ASSERT_NE(img, nullptr);
+        DrawList list;
+        list.add(command(img, AffineTransform::translation(20, 10)));
+        Gles2Renderer banded(window.api(), sdlPageDecoder(), Gles2Renderer::Options{});
+        Gles2Renderer whole(window.api(), wholePageDecoder(), Gles2Renderer::Options{});
+        ASSERT_TRUE(banded.render(list, target));
+        const Picture a = readBack(banded);
+        ASSERT_TRUE(whole.render(list, target));
+        const Picture b = readBack(whole);
+        ASSERT_EQ(a.rgba.size(), b.rgba.size());
+        int x = -1, y = -1;
+        EXPECT_EQ(flatApart(a, b, 0, 0, &x, &y), 0) << "the first at " << x << "," << y;
+        EXPECT_EQ(banded.residentPageBytes(), whole.residentPageBytes());
+        // The page is on screen: the comparison is not of two black frames.
+        long long lit = 0;
+        for (std::size_t i = 0; i < a.rgba.size(); i += 4) lit += a.rgba[i] + a.rgba[i + 1] + a.rgba[i + 2] > 0;
+        EXPECT_GT(lit, 201LL * h * 3 / 4);
+    }
+}
+
+TEST_F(Gles2RendererTest, APageDamagedPartWayWarnsOnceAndDrawsNothingFromIt) {
+    openWindow(256, 256);
+    // Noise, which does not compress: the page's pixels span many chunks, one in the middle damaged.
+    const Image* noisy = onePage(dir, "noisy", 180, 200, [](int x, int y) {
+        const uint32_t v = (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 40503u * 2246822519u);
+        return Color4B{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 255};
+    });
+    const Image* green = solid("green.png", 8, 8, {0, 255, 0, 255});
+    {
+        std::fstream f(dir / "noisy.png", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(0, std::ios::end);
+        const std::streamoff size = f.tellg();
+        for (std::streamoff at = size / 2; at < size / 2 + 64; ++at) {
+            f.seekp(at);
+            f.put(char(0x5a));
+        }
+    }
+    const BatchTarget target{256, 256, {256, 256}};
+    DrawList list;
+    list.add(command(noisy, AffineTransform::translation(0, 0)));
+    list.add(command(green, AffineTransform::translation(200, 200) * AffineTransform{4, 0, 0, 4, 0, 0}));
+    Gles2Renderer::Options o;
+    o.partialRedraw = false;
+    Gles2Renderer r(window.api(), sdlPageDecoder(), o);
+    const std::size_t warnings = engine::logger().warningCount();
+    ASSERT_TRUE(r.render(list, target));
+    const Picture p = readBack(r);
+    EXPECT_EQ(engine::logger().warningCount(), warnings + 1);
+    int lit = 0;
+    for (int y = 256 - 200; y < 256; ++y)
+        for (int x = 0; x < 180; ++x) lit += p.at(x, y)[0] + p.at(x, y)[1] + p.at(x, y)[2] > 0;
+    EXPECT_EQ(lit, 0) << "no row of the damaged page is drawn, not even those before the damage";
+    const uint8_t* g = p.at(215, 256 - 215);
+    EXPECT_TRUE(g[0] == 0 && g[1] == 255 && g[2] == 0) << "the other page is drawn";
+    EXPECT_EQ(r.residentPages(), 1u);
+    for (int i = 0; i < 3; ++i) r.render(list, target);
+    EXPECT_EQ(engine::logger().warningCount(), warnings + 1) << "one warning, not one a frame";
+}

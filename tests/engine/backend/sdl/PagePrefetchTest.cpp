@@ -2,6 +2,7 @@
 // the caller, nothing kept or left running once the prefetch is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -127,6 +128,32 @@ TEST(PagePrefetch, PixelsNobodyTookAreFreedWithThePrefetch) {
     }
     EXPECT_EQ(fake.calls, 1);
     EXPECT_TRUE(fake.lastKeep.expired());
+}
+
+TEST(PagePrefetch, ADecoderThatReadsRowsLaterIsReadToTheEndOnTheWorker) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> readOnCaller{false};
+    PageDecoder rows = [&](const TexturePage& p, PagePixels& out) {
+        out.width = p.width;
+        out.height = p.height;
+        auto left = std::make_shared<int>(p.height);
+        out.keep = left;
+        out.readRows = [&, left, w = p.width](uint8_t* dst, int count) {
+            if (std::this_thread::get_id() == caller) readOnCaller = true;
+            if (count > *left) return false;
+            *left -= count;
+            std::fill(dst, dst + std::size_t(w * count * 4), uint8_t(7));
+            return true;
+        };
+        return true;
+    };
+    PagePrefetch prefetch(rows, {page("splash.png", 4, 3)});
+    PagePixels px;
+    ASSERT_TRUE(prefetch.decoder()(page("splash.png", 4, 3), px));
+    EXPECT_FALSE(readOnCaller);
+    EXPECT_FALSE(px.readRows) << "nothing left to read on the caller's thread";
+    ASSERT_EQ(px.buffer.size(), 4u * 3 * 4);
+    EXPECT_EQ(std::count(px.buffer.begin(), px.buffer.end(), 7), 48);
 }
 
 TEST(PagePrefetch, NothingListedStartsNoWork) {

@@ -155,10 +155,10 @@ TEST_F(PngCodecTest, BrokenForeignAndHugeFilesAreRefusedWithAReason) {
         int maxSide;
         const char* said;
     };
-    const Case cases[] = {{(dir / "cut.png").string(), 16384, ""},
-                          {(dir / "text.png").string(), 16384, "not a PNG"},
-                          {(dir / "missing.png").string(), 16384, "cannot open"},
-                          {huge, 256, "too large"}};
+    const Case cases[] = {{(dir / "cut.png").string(), 4096, "cut.png"},
+                          {(dir / "text.png").string(), 4096, "not a PNG"},
+                          {(dir / "missing.png").string(), 4096, "cannot open"},
+                          {huge, 256, "huge.png"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         SDL_ClearError();

@@ -59,12 +59,18 @@ struct TexturePage;
 // A page's pixels: straight (not premultiplied) RGBA, 8 bits a channel, rows from the top, tightly
 // packed (width * height * 4 bytes at `rgba`, which the renderer may change in place). `keep` holds
 // whatever owns them (the decoder's own image, or `buffer`) until the renderer has uploaded them.
+// A decoder that reads the file a band at a time sets `readRows` instead of `rgba`: the renderer
+// asks for the rows from the top, `count` at a time (width * count * 4 bytes into `rows`), and
+// uploads each band before reading the next, so the whole decoded page is never in memory beside
+// its texture. readRows returns false when the file cannot be read there (the page is then not
+// drawn).
 struct PagePixels {
     int width = 0;
     int height = 0;
     uint8_t* rgba = nullptr;
     std::shared_ptr<void> keep;
     std::vector<uint8_t> buffer;   // for decoders that have no image of their own to lend
+    std::function<bool(uint8_t* rows, int count)> readRows;
 };
 // Decodes a page's PNG into `out`; false when it cannot be read.
 using PageDecoder = std::function<bool(const TexturePage& page, PagePixels& out)>;
@@ -75,6 +81,9 @@ public:
         bool partialRedraw = true;   // keep the frame in a texture and redraw only what changed
         bool cacheLayers = true;     // the layers under and over a node that moves alone
         int pageIdleFrames = 90;     // a page no command has drawn from for this long is freed
+        // Finish what was drawn into one target before drawing into another (a software GL then
+        // keeps no deleted texture alive in its queue of targets; see beginPass).
+        bool finishBeforeNewTarget = true;
     };
 
     // `gl` must stay valid as long as the renderer; its context current whenever it is called.
@@ -147,9 +156,14 @@ public:
     // Pages with a texture now, and their pixel bytes.
     std::size_t residentPages() const;
     std::size_t residentPageBytes() const;
+    // Bytes of the offscreen targets held now: the kept frame and the two layers.
+    std::size_t residentTargetBytes() const;
     // Times pages were decoded (a page freed and drawn again counts again).
     int pageLoads() const { return pageLoads_; }
 
+    // Rows of a page read and uploaded at once, from decoders that read in bands (about 256 KB a
+    // band for the widest pages).
+    static constexpr int kUploadBandRows = 32;
     // The most quads one draw call takes (16-bit indices).
     static constexpr int kMaxQuadsPerDraw = 16384;
     // Layers are kept around moving commands only when at least this many commands meet their damage.
@@ -187,6 +201,7 @@ private:
     void deleteObjects();
     bool makeTarget(Target& t, int w, int h);
     void dropTarget(Target& t);
+    void deleteTexture(GLuint& texture);
     GLuint pageTexture(const TexturePage* page);
     void markPagesUsed(const DrawList& list);
     void evictIdlePages();
@@ -257,6 +272,9 @@ private:
     // framebuffer's height (GL counts rows from the bottom).
     PixelRect pass_;
     int passHeight_ = 0;
+    // The framebuffer the last pass drew into.
+    GLuint lastTarget_ = 0;
+    bool lastTargetKnown_ = false;
     // GL state as last set, so that unchanged state is not set again.
     GLuint boundTexture_ = 0;
     bool textureKnown_ = false;
