@@ -145,6 +145,7 @@ std::string Store::backupPath() const {
 void Store::open(const std::string& dataDir) {
     dir_ = dataDir;
     values_.clear();
+    onDisk_.clear();
     warnedUnwritable_ = false;
     leftAlone_ = false;
     if (dir_.empty()) return;
@@ -155,6 +156,7 @@ void Store::open(const std::string& dataDir) {
     ReadResult main = readSmallFile(filePath(), kMaxFileSize, text, why);
     if (main == ReadResult::Good && parse(text, loaded)) {
         values_ = std::move(loaded);
+        if (serialize(values_) == text) onDisk_ = std::move(text);
         return;
     }
     if (main == ReadResult::Good) why = text.empty() ? "empty" : "damaged or incomplete";
@@ -229,6 +231,11 @@ bool Store::flush() {
     };
 
     std::string text = serialize(values_);
+    // Launches and switches set what is already there: such a flush costs no write and no fsync.
+    struct stat st {};
+    if (!onDisk_.empty() && text == onDisk_ && ::stat(filePath().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size == static_cast<off_t>(text.size()))
+        return true;
     if (text.size() > kMaxFileSize) return fail("write", filePath() + " (too many values)", EFBIG);
     if (!makeFolders(dir_)) return fail("create the folder", dir_, errno);
 
@@ -255,7 +262,9 @@ bool Store::flush() {
         ::unlink(tmpPath.c_str());
         return fail("replace", mainPath, err);
     }
+    onDisk_.clear();   // replaced: the new file is known once its folder is synced too
     if (durable_ && !fsyncDir(dir_)) return fail("sync the folder", dir_, errno);
+    onDisk_ = std::move(text);
     warnedUnwritable_ = false;   // writable again: a later failure is worth a new warning
     return true;
 }

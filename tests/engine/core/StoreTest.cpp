@@ -260,6 +260,54 @@ TEST_F(StoreTest, ParseRefusesWhatIsNotExactlyAStoreFile) {
     EXPECT_FALSE(Store::parse(withEndLine("veltroma-store 1\nb 1 k 1\nb 1 k 0\n", 2), out));
 }
 
+// ---- flushes with nothing new
+
+// Every launch sets the switches to what they already are and flushes: that writes nothing (no
+// new file, no fsync), while any change, or a file gone from under the store, is written.
+TEST_F(StoreTest, AFlushWithNothingNewWritesNothingButAChangeOrAMissingFileIsWritten) {
+    auto inode = [&](const std::string& name) {
+        struct stat st {};
+        return ::stat(dir.file(name).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    {
+        Store first;
+        first.open(dir.path());
+        first.setBool("isMusicOn", true);
+        first.setInt("n", 1);
+        ASSERT_TRUE(first.flush());
+        first.setInt("n", 2);
+        ASSERT_TRUE(first.flush());   // the fallback holds n = 1
+    }
+    const ino_t written = inode("store.dat"), fallback = inode("store.dat.bak");
+    ASSERT_NE(written, ino_t(0));
+    ASSERT_NE(fallback, ino_t(0));
+
+    Store s;   // the next launch
+    s.open(dir.path());
+    s.setBool("isMusicOn", true);
+    s.setInt("n", 2);
+    EXPECT_TRUE(s.flush());
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(inode("store.dat"), written) << "rewritten with nothing new";
+    EXPECT_EQ(inode("store.dat.bak"), fallback);
+    EXPECT_EQ(s.flushCount(), 2);
+
+    s.setInt("n", 3);
+    ASSERT_TRUE(s.flush());
+    EXPECT_NE(inode("store.dat"), written);
+    const ino_t third = inode("store.dat");
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(inode("store.dat"), third) << "nothing new since it was written";
+
+    fs::remove(dir.file("store.dat"));
+    ASSERT_TRUE(s.flush());
+    Store back;
+    back.open(dir.path());
+    EXPECT_EQ(back.getInt("n"), 3) << "a file gone is written again";
+
+    EXPECT_EQ(warnings(), 0u);
+}
+
 // ---- the fallback copy
 
 TEST_F(StoreTest, ADamagedFileFallsBackToThePreviousGoodOne) {

@@ -45,6 +45,8 @@ public:
     const std::map<std::string, Value>& values() const { return values_; }
     // Writes the values to disk. False (and one warning) when the folder cannot be written; false
     // without a word when the file on disk could not be read at open and is being left alone.
+    // Values the file already holds (as this store last read or wrote it, and the file still there)
+    // are not written again: nothing touches the disk, and the fallback copy keeps the state before.
     bool flush();
     // The file on disk could not be read at open(), so flush() leaves it as it is.
     bool leavesFileAlone() const { return leftAlone_; }
@@ -73,6 +75,8 @@ private:
     bool warnedUnwritable_ = false;
     bool leftAlone_ = false;
     bool durable_ = true;
+    // The file's text as this store last read it whole or wrote it; "" when unknown.
+    std::string onDisk_;
 };
 
 }  // namespace engine
