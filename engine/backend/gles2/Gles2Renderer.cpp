@@ -510,21 +510,27 @@ bool Gles2Renderer::LayerKey::matches(const std::vector<DrawCommand>& cmds) cons
 }
 
 bool Gles2Renderer::buildLayers(const DrawList& list, const LayerKey& key) {
+    const std::vector<DrawCommand>& cmds = list.commands();
+    const std::size_t first = std::size_t(key.first), last = std::size_t(key.last);
+    // A layer over the movers only for a pile over them: a few commands there (a button) are drawn
+    // again each frame, cut to the damage, rather than kept in a texture the frame's size.
+    const bool over = cmds.size() - last - 1 >= std::size_t(kPileForLayers);
+    if (!over) dropTarget(above_);
     if (!below_.texture && !makeTarget(below_, target_.width, target_.height)) return false;
-    if (!above_.texture && !makeTarget(above_, target_.width, target_.height)) {
+    if (over && !above_.texture && !makeTarget(above_, target_.width, target_.height)) {
         dropTarget(below_);
         return false;
     }
-    const std::vector<DrawCommand>& cmds = list.commands();
-    const std::size_t first = std::size_t(key.first), last = std::size_t(key.last);
     beginPass(below_.framebuffer, target_.width, target_.height);
     clearTo(0, 0, 0, 1, nullptr);
     drawCommands(cmds.data(), first, nullptr);
-    // Over transparent black, premultiplied: composited later with (1, 1 - alpha) it gives what
-    // drawing the same commands one by one over the picture gives (to the rounding of 8 bits).
-    beginPass(above_.framebuffer, target_.width, target_.height);
-    clearTo(0, 0, 0, 0, nullptr);
-    drawCommands(cmds.data() + last + 1, cmds.size() - last - 1, nullptr);
+    if (over) {
+        // Over transparent black, premultiplied: composited later with (1, 1 - alpha) it gives what
+        // drawing the same commands one by one over the picture gives (to the rounding of 8 bits).
+        beginPass(above_.framebuffer, target_.width, target_.height);
+        clearTo(0, 0, 0, 0, nullptr);
+        drawCommands(cmds.data() + last + 1, cmds.size() - last - 1, nullptr);
+    }
     layerKey_ = key;
     stats_.layersMade = true;
     return true;
@@ -731,17 +737,23 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
                     beginPass(below_.framebuffer, W, H);
                     clearTo(0, 0, 0, 1, &r);
                     drawCommands(cmds.data(), first, &r);
+                    if (!above_.texture) continue;
                     beginPass(above_.framebuffer, W, H);
                     clearTo(0, 0, 0, 0, &r);
                     drawCommands(cmds.data() + last + 1, cmds.size() - last - 1, &r);
                 }
             }
-            // ... and every damaged rectangle is the layer under, the moving commands, the layer over.
+            // ... and every damaged rectangle is the layer under, the moving commands, the layer over
+            // (or the few commands over them).
             beginFramePass();
             for (const PixelRect& r : d.rects) {
                 copyTexture(below_.texture, &r, false);
-                drawCommands(&cmds[first], last - first + 1, &r);
-                copyTexture(above_.texture, &r, true);
+                if (above_.texture) {
+                    drawCommands(&cmds[first], last - first + 1, &r);
+                    copyTexture(above_.texture, &r, true);
+                } else {
+                    drawCommands(&cmds[first], cmds.size() - first, &r);
+                }
             }
         } else {
             beginFramePass();

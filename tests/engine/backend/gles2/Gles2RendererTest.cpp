@@ -540,3 +540,45 @@ TEST_F(Gles2RendererTest, APageDamagedPartWayWarnsOnceAndDrawsNothingFromIt) {
     for (int i = 0; i < 3; ++i) r.render(list, target);
     EXPECT_EQ(engine::logger().warningCount(), warnings + 1) << "one warning, not one a frame";
 }
+
+TEST_F(Gles2RendererTest, ANodeMovingUnderAFewOthersKeepsOneLayerAndEqualsAFullRedraw) {
+    openWindow(384, 512);
+    page("pile", {{"pa.png", {255, 0, 0, 255}}, {"pb.png", {0, 0, 255, 180}}, {"pc.png", {0, 255, 0, 120}}}, 40, 30, 2);
+    const Image* imgs[3] = {engine::images().get("pa.png"), engine::images().get("pb.png"), engine::images().get("pc.png")};
+    const Image* bg = solid("pile_bg.png", 8, 8, {250, 240, 230, 255});
+    // A pile, the mover on top of it, and over the mover `over` half-transparent quads in its path
+    // (a button or two, or a pile of their own).
+    static char owners[300];
+    const std::size_t frameBytes = std::size_t(384) * 512 * 4;
+    for (int over : {3, 20}) {
+        SCOPED_TRACE(std::to_string(over) + " commands over the mover");
+        std::vector<DrawCommand> cmds;
+        cmds.push_back(command(bg, AffineTransform{96, 0, 0, 128, 0, 0}, {255, 255, 255, 255}, &owners[0]));
+        for (int i = 1; i < 150; ++i)
+            cmds.push_back(command(imgs[i % 3], rotatedAt(float(i * 37 % 360), {20, 15}, {float(150 + i * 47 % 470), float(250 + i * 89 % 520)}, 1.5f),
+                                   {255, 255, 255, 255}, &owners[i]));
+        const std::size_t mover = cmds.size();
+        cmds.push_back(command(imgs[0], AffineTransform::translation(200, 300), {255, 255, 255, 255}, &owners[150]));
+        for (int i = 0; i < over; ++i)
+            cmds.push_back(command(imgs[1 + i % 2], rotatedAt(float(i * 23), {20, 15}, {float(230 + i * 9), float(330 + i * 7)}, 1.2f),
+                                   {255, 255, 255, 200}, &owners[160 + i]));
+        Gles2Renderer partial = make(true), full = make(false);
+        int layered = 0;
+        for (int frame = 0; frame < 30; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            cmds[mover].transform = rotatedAt(5, {20, 15}, {200.0f + 4 * frame, 300.0f + 3 * frame}, 1.5f);
+            DrawList list;
+            for (const DrawCommand& c : cmds) list.add(c);
+            ASSERT_TRUE(partial.render(list, window.target()));
+            if (partial.lastStats().redraw == Gles2Renderer::Redraw::Layers) {
+                ++layered;
+                EXPECT_EQ(partial.residentTargetBytes(), frameBytes * (over >= Gles2Renderer::kPileForLayers ? 3 : 2))
+                    << "the kept frame, the layer under the mover and one over it only for a pile";
+            }
+            ASSERT_TRUE(full.render(list, window.target()));
+            const Difference d = compare(readBack(partial), readBack(full), 2);
+            ASSERT_LE(d.most, 2) << "at " << d.x << "," << d.y << " (" << d.over << " pixels off by more than 2)";
+        }
+        EXPECT_GE(layered, 25) << "the mover's frames are drawn through the layer under it";
+    }
+}

@@ -19,8 +19,9 @@
 //
 // While a node moves over a pile of others (a dragged sticker), what is drawn under it and what is
 // drawn over it are kept as two textures (the one over it with premultiplied alpha, over
-// transparent black), made on its second moving frame; then each frame its damage is the copy of
-// the layer under it, the node itself and the layer over it, whatever is piled up there. Other
+// transparent black, and only when a pile lies over it too: a few commands over it are drawn again
+// each frame), made on its second moving frame; then each frame its damage is the copy of the
+// layer under it, the node itself and the layer over it, whatever is piled up there. Other
 // small changes meanwhile (a button pulsing) are drawn into the layers, cut to their damage. The
 // layers go when the list changes shape (commands come, go or change order) or the frame is
 // redrawn whole.
