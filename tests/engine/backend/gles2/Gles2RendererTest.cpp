@@ -582,3 +582,61 @@ TEST_F(Gles2RendererTest, ANodeMovingUnderAFewOthersKeepsOneLayerAndEqualsAFullR
         EXPECT_GE(layered, 25) << "the mover's frames are drawn through the layer under it";
     }
 }
+
+TEST_F(Gles2RendererTest, APageDrawnOnlyFromItsTopHoldsThoseRowsUntilMoreIsDrawn) {
+    openWindow(384, 512);
+    // A tall page: one picture at its top, one far below, and its white block at the very bottom,
+    // so solid rectangles drawn in the page's run sample below the rows of the top picture.
+    const int w = 60, h = 300, pw = w + 4;
+    const auto top = [](int x, int y) { return Color4B{uint8_t(200 + x % 50), uint8_t(y * 6), 40, 255}; };
+    const auto low = [](int x, int y) { return Color4B{30, uint8_t(x * 4), uint8_t(100 + y * 3), 255}; };
+    sdl_test::writePng(dir / "tall.png", pw, h, [&](int x, int y) {
+        if (x >= w) return y >= h - 4 ? Color4B{255, 255, 255, 255} : Color4B{0, 0, 0, 0};
+        if (y < 40) return top(x, y);
+        if (y >= 200 && y < 240) return low(x, y - 200);
+        return Color4B{0, 0, 0, 0};
+    });
+    {
+        std::ofstream l(dir / "tall.txt");
+        l << "page\ttall.png\t" << pw << "\t" << h << "\t" << w << "\t" << h - 4 << "\n"
+          << "image\ttall_top.png\t0\t0\t" << w << "\t40\n"
+          << "image\ttall_low.png\t0\t200\t" << w << "\t40\n"
+          << "end\t2\n";
+    }
+    ASSERT_TRUE(engine::images().loadPages((dir / "tall.txt").string()));
+    const Image* topImage = engine::images().get("tall_top.png");
+    const Image* lowImage = engine::images().get("tall_low.png");
+    DrawCommand solid;   // drawn from the page's white block, in the page's run
+    solid.source = {0, 0, 768, 1024};
+    solid.transform = AffineTransform::translation(300, 500) * AffineTransform{0.2f, 0, 0, 0.2f, 0, 0};
+    solid.color = {0, 200, 255, 255};
+    static char owners[3];
+    DrawList first, second;
+    first.add(command(topImage, AffineTransform::translation(100, 600) * AffineTransform{3, 0, 0, 3, 0, 0}, {255, 255, 255, 255}, &owners[0]));
+    solid.owner = &owners[1];
+    first.add(solid);
+    second = first;
+    second.add(command(lowImage, AffineTransform::translation(400, 200) * AffineTransform{3, 0, 0, 3, 0, 0}, {255, 255, 255, 255}, &owners[2]));
+    const std::size_t wholePage = std::size_t(pw) * h * 4;
+    Gles2Renderer r = make(false);
+    struct Step {
+        const char* what;
+        const DrawList* list;
+        bool whole;
+    };
+    for (const Step& s : {Step{"the top alone", &first, false}, Step{"and then the picture below", &second, true},
+                          Step{"the top alone again", &first, true}}) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(r.render(*s.list, window.target()));
+        if (s.whole) {
+            EXPECT_EQ(r.residentPageBytes(), wholePage);
+        } else {
+            EXPECT_LT(r.residentPageBytes(), wholePage / 2) << "only the rows drawn (and a white band)";
+        }
+        const Picture gl = readBack(r), sw = software(*s.list, 384, 512);
+        int x = -1, y = -1;
+        EXPECT_EQ(flatApart(gl, sw, 2, 8, &x, &y), 0) << "the first at " << x << "," << y;
+        const std::vector<std::string> apart = blocksApart(gl, sw, 8, 40);
+        EXPECT_TRUE(apart.empty()) << apart.size() << " blocks differ, the first at " << apart.front();
+    }
+}
