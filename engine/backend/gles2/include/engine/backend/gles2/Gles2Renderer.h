@@ -206,8 +206,9 @@ private:
     // coordinates to the texture's (more than 1 when only the top rows are held).
     GLuint pageTexture(const TexturePage* page, int rowsNeeded, float& vScale);
     void markPagesUsed(const DrawList& list);
-    // Before a whole frame is drawn: pages held whole of which it draws only the top are let go,
-    // to be read again with those rows alone.
+    // Before a whole frame that brings a new page is drawn: the pages it does not draw from go
+    // (though its commands may name them), and so do pages held whole of which it draws only the
+    // top, to be read again with those rows alone.
     void shrinkPages(const Batches& b);
     static int heldRows(const TexturePage* page, int rowsNeeded);
     // White rows under the rows of a page held in part (its solid quads sample them).
