@@ -299,6 +299,7 @@ void writeStateFile(const std::string& path) {
 void windowLook(engine::DesktopOptions& desk, const std::string& assets) {
     desk.icon = assets + "/host_window_icon.png";
     desk.backdrop = gameBackdrop(assets);
+    desk.firstImages = {kSplashImage};
 }
 
 // A window without the game's pictures would show nothing but black: say what is missing instead.

@@ -165,7 +165,9 @@ int main(int argc, char** argv) {
         std::ofstream(data + "/window.txt") << "x 0\ny 0\nwidth 768\nheight 1024\nfullscreen 0\nmaximized 0\n";
         std::vector<double> windowed, bareMs;
         unsigned long long decoded = 0;
-        for (int i = 0; i < kRuns; ++i) {   // interleaved with the bare window
+        // More starts than headless: a window's start moves by tens of milliseconds from one to the next.
+        const int kWindowedRuns = 15;
+        for (int i = 0; i < kWindowedRuns; ++i) {   // interleaved with the bare window
             double ms = 0, bms = 0;
             unsigned long long bytes = 0, none = 0;
             if (firstFrame(run({exe, "--data-dir", data}, benchEnv), ms, bytes)) {

@@ -6,6 +6,7 @@
 #include "core/SceneFlow.h"
 #include "core/SceneSkeleton.h"
 #include "engine/core/Sprite.h"
+#include "screens/Screens.h"
 
 SplashScreen* SplashScreen::create() { return createLayer<SplashScreen>(); }
 
@@ -16,7 +17,7 @@ SplashScreen::~SplashScreen() = default;
 bool SplashScreen::init() {
     if (!engine::Layer::init()) return false;
 
-    auto* splash = engine::Sprite::create("Default1.png");
+    auto* splash = engine::Sprite::create(kSplashImage);
     splash->setName("splash");
     engine::Size image = splash->getContentSize();
     // Stretch the image over the whole design space, whatever its own size (0 x 0 when missing).

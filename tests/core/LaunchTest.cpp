@@ -115,6 +115,8 @@ TEST(Launch, AStoreThatCannotBeReadIsLeftAlone) {
     ::chmod(file.c_str(), 0);
     ASSERT_TRUE(ordinary_user::handOver(dir.c_str()) && ordinary_user::handOver(file.c_str()));
     const int status = ordinary_user::run([&] {
+        // A checkout in a private folder (mktemp -d) keeps its built assets from that user.
+        if (::access(VELTROMA_TEST_ASSETS, R_OK | X_OK) != 0) return ordinary_user::kCannot;
         SessionOptions o;
         o.dataDir = dir.string();
         o.assetsDir = VELTROMA_TEST_ASSETS;
@@ -130,7 +132,7 @@ TEST(Launch, AStoreThatCannotBeReadIsLeftAlone) {
         if (globals().isMusicOn || !globals().isSoundOn) bad |= 8;   // the defaults, then the player's own switch
         return bad;
     });
-    if (status == ordinary_user::kCannot) GTEST_SKIP() << "cannot become an ordinary user here";
+    if (status == ordinary_user::kCannot) GTEST_SKIP() << "cannot become an ordinary user here, or one who reads the assets";
     EXPECT_EQ(status, 0) << "failed checks (bits): " << status;
     ::chmod(file.c_str(), 0600);
     std::ifstream in(file, std::ios::binary);

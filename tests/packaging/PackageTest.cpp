@@ -44,8 +44,10 @@ TEST_F(PackageTest, TheDebInstallsAGameThatRunsAndLintianAccepts) {
     EXPECT_EQ(field(deb, "Version"), VELTROMA_VERSION);
     EXPECT_EQ(field(deb, "Section"), "games");
     const std::string depends = field(deb, "Depends");
-    for (const char* lib : {"libsdl2-2.0-0", "libsdl2-image-2.0-0", "libsdl2-mixer-2.0-0", "libc6"})
+    // SDL_mixer is loaded once the first frame is shown, so only its listing in Depends brings it.
+    for (const char* lib : {"libsdl2-2.0-0", "libpng16-16", "libsdl2-mixer-2.0-0", "libc6"})
         EXPECT_NE(depends.find(lib), std::string::npos) << "Depends lacks " << lib << ": " << depends;
+    EXPECT_EQ(depends.find("libsdl2-image"), std::string::npos) << "PNG files are read with libpng: " << depends;
     EXPECT_EQ(depends.find("-dev"), std::string::npos) << depends;
     const std::string description = field(deb, "Description");
     EXPECT_GT(std::count(description.begin(), description.end(), '\n'), 4) << "no long description:\n" << description;

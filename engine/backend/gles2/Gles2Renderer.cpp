@@ -690,13 +690,13 @@ void Gles2Renderer::drawAround(const Output& out) {
 
 // What surrounds the picture, then the picture: into the output. With partial redraw and a back
 // buffer that holds a frame of a few presents ago, only what changed since goes into it.
-void Gles2Renderer::present(const DrawList& list, const Output& out, const std::vector<PixelRect>* changed) {
+void Gles2Renderer::present(const DrawList& list, const Output& out, const std::vector<PixelRect>* changed, bool fromKept) {
     const PixelRect whole{0, 0, outputW_, outputH_};
     const PixelRect picture = out.picture.empty() ? whole : out.picture;
     const PixelRect all{0, 0, picture.w, picture.h};
     constexpr std::size_t kKept = 8;
     const std::size_t age = out.bufferAge > 0 ? std::size_t(out.bufferAge) : 0;
-    if (partial_ && changed && !presentAgain_ && age >= 1 && age - 1 <= presented_.size()) {
+    if (fromKept && changed && !presentAgain_ && age >= 1 && age - 1 <= presented_.size()) {
         std::vector<PixelRect>& rects = scratchRects_;
         rects = *changed;
         for (std::size_t k = presented_.size() - (age - 1); k < presented_.size(); ++k)
@@ -710,7 +710,7 @@ void Gles2Renderer::present(const DrawList& list, const Output& out, const std::
     }
     if (!(picture == whole) || out.around) drawAround(out);
     beginOutputPass(picture);
-    if (partial_) {
+    if (fromKept) {
         copyTexture(frame_.texture, nullptr, false);
     } else {
         clearTo(0, 0, 0, 1, &all);
@@ -733,13 +733,14 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
     if (W <= 0 || H <= 0) return false;
 
     presentedRects_.clear();
-    const bool inPlace = partial_ && output.keepsContents;
+    const bool direct = !partial_ || !output.keepFrame;
+    const bool inPlace = !direct && output.keepsContents;
     if (inPlace != inPlace_) {
         inPlace_ = inPlace;
         frameValid_ = false;
         dropTarget(frame_);
     }
-    if (partial_ && !inPlace_ && (frame_.width != W || frame_.height != H || !frame_.texture)) {
+    if (!direct && !inPlace_ && (frame_.width != W || frame_.height != H || !frame_.texture)) {
         dropLayers();
         dropTarget(frame_);
         frameValid_ = false;
@@ -762,8 +763,10 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
     const PixelRect wholeOutput{0, 0, outW, outH};
     const PixelRect picture = output.picture.empty() ? wholeOutput : output.picture;
 
-    if (!partial_) {
-        present(list, output, nullptr);
+    if (direct) {
+        present(list, output, nullptr, false);
+        frameValid_ = false;   // what a kept frame holds is not what is shown now
+        shownDirect_ = true;
         presentAgain_ = false;
         stats_.redraw = Redraw::Direct;
         stats_.damagedPixels = static_cast<long long>(W) * H;
@@ -773,13 +776,14 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
         return true;
     }
 
+    shownDirect_ = false;
     if (!frameValid_) damage_.invalidate();
     const DamageTracker::Damage& d = damage_.update(list, target);
     if (d.nothing()) {
         evictIdlePages();
         if (!presentAgain_) return false;   // nothing drawn, nothing to present
         if (inPlace_) presentedRects_.push_back(wholeOutput);   // the output still holds it all
-        else present(list, output, nullptr);
+        else present(list, output, nullptr, true);
         presentAgain_ = false;
         stats_.presented = true;
         return true;
@@ -872,7 +876,7 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
     } else {
         // Present: the kept frame copied to the output.
         const std::vector<PixelRect> wholeFrame{PixelRect{0, 0, W, H}};
-        present(list, output, d.full ? &wholeFrame : &d.rects);
+        present(list, output, d.full ? &wholeFrame : &d.rects, true);
     }
     presentAgain_ = false;
     stats_.presented = true;
@@ -886,8 +890,9 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
 bool Gles2Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     if (!ready_) return false;
     GLuint fb = 0;
-    const bool fromOutput = inPlace_ || !partial_;
-    if (inPlace_ && frameValid_) fb = static_cast<GLuint>(defaultFramebuffer_);
+    const bool fromOutput = inPlace_ || !partial_ || shownDirect_;
+    if (shownDirect_ && directValid_) fb = static_cast<GLuint>(defaultFramebuffer_);
+    else if (inPlace_ && frameValid_) fb = static_cast<GLuint>(defaultFramebuffer_);
     else if (partial_ && !inPlace_ && frameValid_) fb = frame_.framebuffer;
     else if (!partial_ && directValid_) fb = static_cast<GLuint>(defaultFramebuffer_);
     else return false;

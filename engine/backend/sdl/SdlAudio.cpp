@@ -1,11 +1,13 @@
 // SdlAudio.cpp - effects and music through SDL_mixer.
 #include "SdlAudio.h"
 
+#include "MixerLibrary.h"
+
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/Log.h"
@@ -21,35 +23,45 @@ int toMixVolume(float v) {
 
 }  // namespace
 
-SdlAudioBackend::SdlAudioBackend() {
+SdlAudioBackend::SdlAudioBackend() : SdlAudioBackend(nullptr) {}
+
+SdlAudioBackend::SdlAudioBackend(const MixerLibrary* mix) : mix_(mix) {
+    if (!mix_) {
+        std::string why;
+        mix_ = MixerLibrary::shared(&why);
+        if (!mix_) {
+            ENGINE_WARN("no sound: %s cannot be used (%s): the game runs without sound", MixerLibrary::kFile, why.c_str());
+            return;
+        }
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         ENGINE_WARN("no audio (%s): the game runs without sound", SDL_GetError());
         return;
     }
     subsystem_ = true;
-    Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        ENGINE_WARN("no audio device (%s): the game runs without sound", Mix_GetError());
-        Mix_Quit();
+    mix_->Init(MIX_INIT_MP3);
+    if (mix_->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        ENGINE_WARN("no audio device (%s): the game runs without sound", SDL_GetError());
+        mix_->Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         subsystem_ = false;
         return;
     }
     open_ = true;
-    int n = Mix_AllocateChannels(kInitialChannels);
+    int n = mix_->AllocateChannels(kInitialChannels);
     owner_.assign(n, 0);
     gain_.assign(n, 1.0f);
 }
 
 SdlAudioBackend::~SdlAudioBackend() {
     if (open_) {
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        if (music_) Mix_FreeMusic(music_);
+        mix_->HaltChannel(-1);
+        mix_->HaltMusic();
+        if (music_) mix_->FreeMusic(music_);
         for (auto& [path, c] : chunks_)
-            if (c) Mix_FreeChunk(c);
-        Mix_CloseAudio();
-        Mix_Quit();
+            if (c) mix_->FreeChunk(c);
+        mix_->CloseAudio();
+        mix_->Quit();
     }
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -59,52 +71,55 @@ SdlAudioBackend::~SdlAudioBackend() {
 void SdlAudioBackend::playMusic(const std::string& path, bool loop) {
     if (!open_) return;
     stopMusic();
-    music_ = Mix_LoadMUS(path.c_str());
+    music_ = mix_->LoadMUS(path.c_str());
     if (!music_) {
-        ENGINE_WARN("cannot play music %s: %s", path.c_str(), Mix_GetError());
+        ENGINE_WARN("cannot play music %s: %s", path.c_str(), SDL_GetError());
         return;
     }
     musicPath_ = path;
-    Mix_VolumeMusic(toMixVolume(musicVolume_));
-    if (Mix_PlayMusic(music_, loop ? -1 : 1) != 0) ENGINE_WARN("cannot play music %s: %s", path.c_str(), Mix_GetError());
+    mix_->VolumeMusic(toMixVolume(musicVolume_));
+    if (mix_->PlayMusic(music_, loop ? -1 : 1) != 0) ENGINE_WARN("cannot play music %s: %s", path.c_str(), SDL_GetError());
 }
 
 void SdlAudioBackend::stopMusic() {
     if (!open_) return;
-    Mix_HaltMusic();
-    if (music_) Mix_FreeMusic(music_);
+    mix_->HaltMusic();
+    if (music_) mix_->FreeMusic(music_);
     music_ = nullptr;
     musicPath_.clear();
 }
 
 void SdlAudioBackend::pauseMusic() {
-    if (open_) Mix_PauseMusic();
+    if (open_) mix_->PauseMusic();
 }
 
 void SdlAudioBackend::resumeMusic() {
-    if (open_) Mix_ResumeMusic();
+    if (open_) mix_->ResumeMusic();
 }
 
 void SdlAudioBackend::setMusicVolume(float v) {
     musicVolume_ = v;
-    if (open_) Mix_VolumeMusic(toMixVolume(v));
+    if (open_) mix_->VolumeMusic(toMixVolume(v));
 }
 
-int SdlAudioBackend::musicVolume() { return Mix_VolumeMusic(-1); }
+int SdlAudioBackend::musicVolume() {
+    const MixerLibrary* mix = MixerLibrary::shared();
+    return mix ? mix->VolumeMusic(-1) : 0;
+}
 
 // ---- effects
 
 Mix_Chunk* SdlAudioBackend::chunk(const std::string& path) {
     auto it = chunks_.find(path);
     if (it != chunks_.end()) return it->second;
-    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
-    if (!c) ENGINE_WARN("cannot play effect %s: %s", path.c_str(), Mix_GetError());
+    Mix_Chunk* c = mix_->LoadWAV(path.c_str());
+    if (!c) ENGINE_WARN("cannot play effect %s: %s", path.c_str(), SDL_GetError());
     chunks_.emplace(path, c);
     return c;
 }
 
 void SdlAudioBackend::applyVolume(int channel) {
-    Mix_Volume(channel, toMixVolume(gain_[channel] * effectsVolume_));
+    mix_->Volume(channel, toMixVolume(gain_[channel] * effectsVolume_));
 }
 
 unsigned SdlAudioBackend::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
@@ -118,13 +133,13 @@ unsigned SdlAudioBackend::playEffect(const std::string& path, bool loop, float p
     // A free channel: one that is not playing. When all are busy, allocate more (up to a limit).
     int channel = -1;
     for (int i = 0; i < static_cast<int>(owner_.size()); ++i)
-        if (!Mix_Playing(i)) {
+        if (!mix_->Playing(i)) {
             channel = i;
             break;
         }
     if (channel < 0 && static_cast<int>(owner_.size()) < kMaxChannels) {
         int before = static_cast<int>(owner_.size());
-        int n = Mix_AllocateChannels(std::min(kMaxChannels, before * 2));
+        int n = mix_->AllocateChannels(std::min(kMaxChannels, before * 2));
         owner_.resize(n, 0);
         gain_.resize(n, 1.0f);
         if (n > before) channel = before;
@@ -139,9 +154,9 @@ unsigned SdlAudioBackend::playEffect(const std::string& path, bool loop, float p
     // Full volume on the side panned to, less on the other; (255, 255) removes the effect.
     auto left = static_cast<Uint8>(std::lround(255 * (p > 0 ? 1 - p : 1)));
     auto right = static_cast<Uint8>(std::lround(255 * (p < 0 ? 1 + p : 1)));
-    Mix_SetPanning(channel, left, right);
-    if (Mix_PlayChannel(channel, c, loop ? -1 : 0) < 0) {
-        ENGINE_WARN("cannot play effect %s: %s", path.c_str(), Mix_GetError());
+    mix_->SetPanning(channel, left, right);
+    if (mix_->PlayChannel(channel, c, loop ? -1 : 0) < 0) {
+        ENGINE_WARN("cannot play effect %s: %s", path.c_str(), SDL_GetError());
         owner_[channel] = 0;
         return 0;
     }
@@ -154,36 +169,36 @@ unsigned SdlAudioBackend::playEffect(const std::string& path, bool loop, float p
 int SdlAudioBackend::channelOf(unsigned id) const {
     if (id == 0 || !open_) return -1;
     for (int i = 0; i < static_cast<int>(owner_.size()); ++i)
-        if (owner_[i] == id) return Mix_Playing(i) ? i : -1;
+        if (owner_[i] == id) return mix_->Playing(i) ? i : -1;
     return -1;
 }
 
 void SdlAudioBackend::stopEffect(unsigned id) {
     int channel = channelOf(id);
     if (channel < 0) return;
-    Mix_HaltChannel(channel);
+    mix_->HaltChannel(channel);
     owner_[channel] = 0;
 }
 
 void SdlAudioBackend::pauseEffect(unsigned id) {
     // A paused channel still counts as playing, so no later effect takes it over.
     const int channel = channelOf(id);
-    if (channel >= 0) Mix_Pause(channel);
+    if (channel >= 0) mix_->Pause(channel);
 }
 
 void SdlAudioBackend::resumeEffect(unsigned id) {
     const int channel = channelOf(id);
-    if (channel >= 0) Mix_Resume(channel);
+    if (channel >= 0) mix_->Resume(channel);
 }
 
 bool SdlAudioBackend::isEffectPaused(unsigned id) const {
     const int channel = channelOf(id);
-    return channel >= 0 && Mix_Paused(channel) != 0;
+    return channel >= 0 && mix_->Paused(channel) != 0;
 }
 
 void SdlAudioBackend::stopAllEffects() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
+    mix_->HaltChannel(-1);
     std::fill(owner_.begin(), owner_.end(), 0u);
 }
 
@@ -195,7 +210,10 @@ void SdlAudioBackend::setEffectsVolume(float v) {
 
 bool SdlAudioBackend::isEffectPlaying(unsigned id) const { return channelOf(id) >= 0; }
 
-int SdlAudioBackend::channelVolume(int channel) { return Mix_Volume(channel, -1); }
+int SdlAudioBackend::channelVolume(int channel) {
+    const MixerLibrary* mix = MixerLibrary::shared();
+    return mix ? mix->Volume(channel, -1) : 0;
+}
 
 std::unique_ptr<AudioBackend> makeSdlAudio() {
     auto sdl = std::make_unique<SdlAudioBackend>();

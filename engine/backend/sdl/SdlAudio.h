@@ -1,5 +1,7 @@
 // SdlAudio.h - the SDL_mixer audio backend.
 //
+// SDL_mixer is loaded when the first backend is made (MixerLibrary.h), not when the program starts.
+//
 // Effects: one Mix_Chunk per file, loaded on first use and kept; each effect plays on a mixer
 // channel of its own (32 to start with, more are allocated when all are busy). An effect's id
 // names one start of one effect: a channel that is reused for a later effect gets a new id, so a
@@ -22,11 +24,15 @@ typedef struct _Mix_Music Mix_Music;
 
 namespace engine {
 
+struct MixerLibrary;
+
 class SdlAudioBackend : public AudioBackend {
 public:
     // Opens the default audio device. The result is not usable (ok() false) when that fails; use
     // makeSdlAudio() (Desktop.h) to get silence instead.
     SdlAudioBackend();
+    // With the given SDL_mixer functions (tests); null: the process's copy of the library, loaded now.
+    explicit SdlAudioBackend(const MixerLibrary* mix);
     ~SdlAudioBackend() override;
     bool ok() const { return open_; }
 
@@ -59,6 +65,7 @@ private:
     Mix_Chunk* chunk(const std::string& path);
     void applyVolume(int channel);
 
+    const MixerLibrary* mix_ = nullptr;
     bool open_ = false;
     bool subsystem_ = false;
     std::unordered_map<std::string, Mix_Chunk*> chunks_;   // nullptr: could not be loaded

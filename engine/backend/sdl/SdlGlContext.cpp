@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -17,7 +18,7 @@
 
 namespace engine {
 
-unsigned long long& decodedImageBytesCounter();
+std::atomic<unsigned long long>& decodedImageBytesCounter();
 
 void SdlGlContext::prepareWindowAttributes() {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);

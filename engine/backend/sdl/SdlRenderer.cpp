@@ -4,20 +4,21 @@
 #include "SdlRenderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "PngCodec.h"
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/ImageCache.h"
 #include "engine/core/Log.h"
 
 namespace engine {
 
-// Main thread only, like every renderer.
-unsigned long long& decodedImageBytesCounter() {
-    static unsigned long long bytes = 0;
+// Pages decoded ahead of the first frame are counted from their own thread.
+std::atomic<unsigned long long>& decodedImageBytesCounter() {
+    static std::atomic<unsigned long long> bytes{0};
     return bytes;
 }
 
@@ -68,10 +69,8 @@ SDL_Texture* SdlRenderer::texture(const TexturePage* page) {
     Cached c;
     c.path = page->path;
     if (!page->path.empty()) {
-        SDL_RWops* rw = SDL_RWFromFile(page->path.c_str(), "rb");
         // PNG only: the decoder is chosen here, never by what the file's name or content claims.
-        SDL_Surface* surface = rw ? IMG_LoadPNG_RW(rw) : nullptr;
-        if (rw) SDL_RWclose(rw);
+        SDL_Surface* surface = loadPngSurface(page->path);
         if (surface) {
             decodedImageBytesCounter() += static_cast<unsigned long long>(surface->pitch) * static_cast<unsigned long long>(surface->h);
             // Texture coordinates are made for the page's listed size; another size is not this page.

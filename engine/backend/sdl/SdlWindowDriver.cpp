@@ -2,7 +2,6 @@
 //
 // Sections: clocks and video drivers | window and renderer | drawing | the loop | runDesktop | assets folder
 #include <SDL.h>
-#include <SDL_image.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,6 +18,8 @@
 #include "engine/backend/sdl/Desktop.h"
 #include "DeferredAudio.h"
 #include "FramePacer.h"
+#include "PagePrefetch.h"
+#include "PngCodec.h"
 #include "SdlGlContext.h"
 #include "SdlInput.h"
 #include "SdlRenderer.h"
@@ -98,6 +99,8 @@ private:
     void savePlacement();
     void updateSizes();
     void toggleFullscreen();
+    // Starts decoding the pages of the images the first frame shows (options_.firstImages).
+    void prefetchFirstPages();
     bool createGl();
     bool createSdlRenderer();
     // Draws the frame; false when nothing changed and nothing was presented.
@@ -118,6 +121,8 @@ private:
     // The engine's renderer on the window's GL context (when one could be made).
     SdlGlContext gl_;
     std::unique_ptr<Gles2Renderer> gles_;
+    // The first frame's pages, decoded while the window opens; gone after the first frame.
+    std::unique_ptr<PagePrefetch> prefetch_;
     DrawList backdrop_;            // the bands around the picture, in window pixels
     PixelRect backdropFor_;        // the picture and window size it was made for
     int backdropW_ = -1, backdropH_ = -1;
@@ -250,10 +255,24 @@ bool SdlWindowDriver::createWindow() {
         havePlacement_ = true;
     }
     lastFlags_ = 0;
+    // Before the window is shown: a window manager takes the icon it finds when the window maps.
     setIcon();
     if (!(wantGl && createGl()) && !createSdlRenderer()) return false;
     updateSizes();
     return true;
+}
+
+void SdlWindowDriver::prefetchFirstPages() {
+    if (options_.firstImages.empty() || options_.renderer != DesktopRenderer::Gles2 || options_.softwareRenderer) return;
+    std::vector<TexturePage> pages;
+    for (const std::string& name : options_.firstImages) {
+        const TexturePage* page = engine::images().get(name)->page;
+        if (!page || page->path.empty()) continue;
+        const bool seen = std::any_of(pages.begin(), pages.end(), [page](const TexturePage& p) { return p.id == page->id; });
+        if (!seen) pages.push_back(*page);
+    }
+    if (pages.empty()) return;
+    prefetch_ = std::make_unique<PagePrefetch>(sdlPageDecoder(), std::move(pages));
 }
 
 // The engine's renderer: an ES 2 context on the window (desktop GL 2.1 if need be).
@@ -266,7 +285,7 @@ bool SdlWindowDriver::createGl() {
     if (!vsync) gl_.setSwapInterval(0);
     Gles2Renderer::Options ro;
     ro.partialRedraw = options_.partialRedraw;
-    gles_ = std::make_unique<Gles2Renderer>(gl_.api(), sdlPageDecoder(), ro);
+    gles_ = std::make_unique<Gles2Renderer>(gl_.api(), prefetch_ ? prefetch_->decoder() : sdlPageDecoder(), ro);
     ENGINE_TRACE("renderer gles2 on %s%s", gl_.description().c_str(), vsync ? ", vsync" : "");
     return true;
 }
@@ -290,7 +309,7 @@ bool SdlWindowDriver::createSdlRenderer() {
 
 void SdlWindowDriver::setIcon() {
     if (options_.icon.empty()) return;
-    SDL_Surface* icon = IMG_Load(options_.icon.c_str());
+    SDL_Surface* icon = loadPngSurface(options_.icon);
     if (!icon) {
         ENGINE_WARN("cannot load the window icon %s: %s", options_.icon.c_str(), SDL_GetError());
         return;
@@ -408,6 +427,9 @@ bool SdlWindowDriver::drawFrame(const DrawList& list) {
                              gl_.windowSystemSize(realW, realH) && realW == drawW_ && realH == drawH_ &&
                              realW == swappedW_ && realH == swappedH_;
         out.keepsContents = inPlace;
+        // While the window settles every frame is shown whole: drawn straight into the back buffer
+        // rather than kept and copied (the first frame so makes no kept frame before it is shown).
+        out.keepFrame = !settling_;
         if (keptInPlace_ && !inPlace) {
             // The back buffer last drawn in place still has the old size, and only a swap makes it
             // follow the window: swapped once before this frame is drawn (the old frame shows for
@@ -466,6 +488,9 @@ int SdlWindowDriver::run(Application& app) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (!startVideo()) return 1;
+    // Once the display is open: with a second thread running, every getc() of Xlib's locale files
+    // read while it opens takes a lock, which costs more than decoding the page.
+    prefetchFirstPages();
 
     Stage& stage = engine::stage();
     if (options_.audio) {
@@ -488,6 +513,7 @@ int SdlWindowDriver::run(Application& app) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depth);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencil);
     if (!createWindow()) return 1;
+    if (!gles_) prefetch_.reset();   // SDL's renderer decodes its own images
 
     stage.setViewFactory([this, &stage](const std::string& title) {
         SDL_SetWindowTitle(window_, title.c_str());
@@ -522,7 +548,7 @@ int SdlWindowDriver::run(Application& app) {
     FramePacer pacer;
     VsyncWatch vsync;
     // A window that is never drawn (started in the background) still gets its sound after a moment.
-    const double audioBy = monotonicSeconds() + 0.5;
+    const double firstFrameDue = monotonicSeconds() + 0.5;
     const Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
     bool quit = false;
@@ -577,7 +603,8 @@ int SdlWindowDriver::run(Application& app) {
             }
         }
         if (options_.afterFrame && !options_.afterFrame()) break;
-        if (deferredAudio_ && (presented || monotonicSeconds() > audioBy)) openAudio();
+        if (deferredAudio_ && (presented || monotonicSeconds() > firstFrameDue)) openAudio();
+        if (presented) prefetch_.reset();   // what the first frame did not take is not kept
 
         // Without a present that waits for the display, the loop sleeps to its next frame.
         if (options_.paced && !(presentWaits && presented) && !input_.inBackground())
@@ -599,6 +626,7 @@ void SdlWindowDriver::shutdown() {
     Stage& stage = engine::stage();
     stage.setViewFactory(nullptr);
     draw_.reset();
+    prefetch_.reset();
     gles_.reset();   // its GL objects go while its context is current
     gl_.destroy();
     if (renderer_) SDL_DestroyRenderer(renderer_);

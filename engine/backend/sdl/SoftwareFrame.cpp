@@ -2,10 +2,10 @@
 #include "SoftwareFrame.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <string>
 
+#include "PngCodec.h"
 #include "engine/backend/sdl/Desktop.h"
 #include "engine/core/DrawList.h"
 #include "engine/core/FileWrite.h"
@@ -60,44 +60,11 @@ Color4B SoftwareFrame::pixel(int x, int y) const {
     return c;
 }
 
-namespace {
-
-// An SDL stream that appends what is written to a string: the PNG is made in memory, so that the
-// file itself can be written with every write checked (SDL's file streams buffer, and their close
-// reports nothing to the PNG writer).
-std::string& bytesOf(SDL_RWops* rw) { return *static_cast<std::string*>(rw->hidden.unknown.data1); }
-
-SDL_RWops* stringWriter(std::string& out) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return nullptr;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &out;
-    rw->size = [](SDL_RWops* c) -> Sint64 { return static_cast<Sint64>(bytesOf(c).size()); };
-    rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
-        // Only the position is ever asked for (offset 0 from here); a stream that only grows.
-        if (offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END))
-            return static_cast<Sint64>(bytesOf(c).size());
-        return SDL_SetError("the PNG stream cannot seek");
-    };
-    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-    rw->write = [](SDL_RWops* c, const void* data, size_t size, size_t count) -> size_t {
-        bytesOf(c).append(static_cast<const char*>(data), size * count);
-        return count;
-    };
-    rw->close = [](SDL_RWops* c) -> int {
-        SDL_FreeRW(c);
-        return 0;
-    };
-    return rw;
-}
-
-}  // namespace
-
 bool SoftwareFrame::savePng(const std::string& path) const {
     if (!surface_) return false;
+    // Made in memory, so that the file itself is written with every write checked.
     std::string png;
-    SDL_RWops* rw = stringWriter(png);
-    if (!rw || IMG_SavePNG_RW(surface_, rw, 1) != 0 || png.empty()) {
+    if (!encodePng(surface_, png) || png.empty()) {
         ENGINE_WARN("cannot make the picture for %s: %s", path.c_str(), SDL_GetError());
         return false;
     }

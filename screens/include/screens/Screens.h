@@ -4,5 +4,8 @@
 
 class SceneFlow;
 
+// The picture the first scene shows (the desktop decodes its page while the window opens).
+inline constexpr const char* kSplashImage = "Default1.png";
+
 // Registers SplashScreen, Main_Screen and Level_Screen.
 void registerScreens(SceneFlow& flow);

@@ -430,6 +430,42 @@ TEST_F(Gles2RendererTest, PagesNoLongerDrawnAreFreed) {
     EXPECT_EQ(r.residentPageBytes(), std::size_t((44 + 4) * 34 * 4));
 }
 
+// While a window settles, frames are not kept: each goes whole straight into the output. The first
+// kept frame after them is drawn whole (the kept frame holds nothing yet), and only then does a
+// frame in which nothing changed draw nothing.
+TEST_F(Gles2RendererTest, FramesNotKeptGoStraightToTheOutputAndTheFirstKeptOneIsWhole) {
+    openWindow(384, 512);
+    page("p", {{"a.png", {255, 0, 0, 255}}, {"b.png", {0, 0, 255, 200}}}, 40, 30, 2);
+    static char owners[8];
+    Gles2Renderer r = make(true), full = make(false);
+    for (int frame = 0; frame < 6; ++frame) {
+        SCOPED_TRACE(frame);
+        DrawList list;
+        list.add(command(solid("bg.png", 8, 8, {20, 120, 20, 255}), AffineTransform{96, 0, 0, 128, 0, 0}, {255, 255, 255, 255}, &owners[0]));
+        list.add(command(engine::images().get("a.png"), rotatedAt(30, {20, 15}, {100.0f + 20 * std::min(frame, 3), 200}, 2),
+                         {255, 255, 255, 255}, &owners[1]));
+        list.add(command(engine::images().get("b.png"), rotatedAt(-20, {20, 15}, {150, 260}, 3), {255, 255, 255, 255}, &owners[2]));
+        Gles2Renderer::Output out;
+        out.keepFrame = frame >= 3;
+        const bool drew = r.render(list, window.target(), out);
+        const Gles2Renderer::Redraw kind = r.lastStats().redraw;
+        if (frame < 3) {
+            EXPECT_EQ(kind, Gles2Renderer::Redraw::Direct);
+        } else if (frame == 3) {
+            EXPECT_EQ(kind, Gles2Renderer::Redraw::Whole) << "the first kept frame, though only the red one moved";
+        } else {
+            EXPECT_FALSE(drew) << "nothing changed";
+            EXPECT_EQ(kind, Gles2Renderer::Redraw::None);
+            continue;
+        }
+        ASSERT_TRUE(drew);
+        const Picture shown = readOutput(window.api(), 384, 512);
+        ASSERT_TRUE(full.render(list, window.target()));
+        const Difference d = compare(shown, readOutput(window.api(), 384, 512), 0);
+        EXPECT_EQ(d.most, 0) << "at " << d.x << "," << d.y;
+    }
+}
+
 namespace {
 
 // A page of one image filling all but the white block's columns, written by `draw`; its list.

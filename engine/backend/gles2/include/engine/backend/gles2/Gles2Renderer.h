@@ -113,6 +113,10 @@ public:
         // copying parts of it to the screen, never swapped): the frame is kept in it, with no
         // texture of its own, and only what changed is drawn; lastPresented() says where.
         bool keepsContents = false;
+        // False: the frame is drawn whole straight into the output and nothing of it is kept (while
+        // a window settles into its size, when the kept frame would only be copied whole); the next
+        // frame that is kept is drawn whole.
+        bool keepFrame = true;
     };
 
     // Draws the frame of target.width x target.height pixels and shows it in the output. True when
@@ -221,7 +225,9 @@ private:
     void drawAround(const Output& out);
     // A pass into the output, drawing into `area` (output pixels, origin top left).
     void beginOutputPass(const PixelRect& area);
-    void present(const DrawList& list, const Output& out, const std::vector<PixelRect>* changed);
+    // Into the output: the kept frame (fromKept; only what changed when the back buffer's age allows)
+    // or the list drawn whole.
+    void present(const DrawList& list, const Output& out, const std::vector<PixelRect>* changed, bool fromKept);
     void drawBatches(const Batches& b, const PixelRect* scissor);
     void drawCommands(const DrawCommand* cmds, std::size_t n, const PixelRect* only);
     void drawCommands(const DrawCommand* cmds, std::size_t n, const PixelRect* only, const BatchTarget& target);
@@ -258,6 +264,7 @@ private:
     BatchTarget target_;
     bool frameValid_ = false;      // frame_ holds the last frame
     bool directValid_ = false;     // without partial redraw: the output holds a frame to read
+    bool shownDirect_ = false;     // the last frame went straight into the output (Output::keepFrame false)
 
     std::unordered_map<unsigned, PageTexture> pages_;   // by TexturePage::id
     int pageLoads_ = 0;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Backdrop.h"
 #include "engine/core/Geometry.h"
@@ -43,6 +44,9 @@ struct DesktopOptions {
     bool paced = true;                  // false: frames back to back, no vsync, no sleep (benchmarks)
     bool softwareRenderer = false;      // draw the window with SDL's software renderer (implies Sdl)
     bool audio = true;                  // false: silent (null audio backend)
+    // Images the first frame shows: with the engine's renderer their pages are decoded on a thread
+    // of their own while the window and its GL context are made, so the first frame comes sooner.
+    std::vector<std::string> firstImages;
     // Called after every frame (presented or, when nothing changed, not); returning false ends the
     // loop like closing the window.
     std::function<bool()> afterFrame;
