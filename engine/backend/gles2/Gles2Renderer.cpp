@@ -4,6 +4,7 @@
 #include "engine/backend/gles2/Gles2Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/ImageCache.h"
@@ -22,12 +23,14 @@ attribute vec2 a_position;
 attribute vec4 a_color;
 attribute vec2 a_uv;
 uniform vec4 u_view;
+uniform vec4 u_uv;
 varying vec4 v_color;
 varying vec2 v_uv;
 void main() {
     // Tint and opacity premultiplied, like the pages' pixels.
     v_color = vec4(a_color.rgb * a_color.a, a_color.a);
-    v_uv = a_uv;
+    // A page's coordinates to its texture's, which may hold only the page's top rows.
+    v_uv = a_uv * u_uv.xy;
     gl_Position = vec4(a_position * u_view.xy + u_view.zw, 0.0, 1.0);
 }
 )";
@@ -125,6 +128,9 @@ bool Gles2Renderer::makeProgram() {
     }
     gl_.UseProgram(program_);
     uView_ = gl_.GetUniformLocation(program_, "u_view");
+    uUv_ = gl_.GetUniformLocation(program_, "u_uv");
+    gl_.Uniform4f(uUv_, 1.0f, 1.0f, 0.0f, 0.0f);
+    uvScale_ = 1.0f;
     gl_.Uniform1i(gl_.GetUniformLocation(program_, "u_texture"), 0);
     return true;
 }
@@ -248,14 +254,20 @@ void Gles2Renderer::dropTarget(Target& t) {
 
 // ---- pages
 
-GLuint Gles2Renderer::pageTexture(const TexturePage* page) {
+GLuint Gles2Renderer::pageTexture(const TexturePage* page, int rowsNeeded, float& vScale) {
+    vScale = 1.0f;
     auto it = pages_.find(page->id);
-    if (it != pages_.end() && it->second.path == page->path) {
+    if (it != pages_.end() && it->second.path == page->path &&
+        (it->second.failed || rowsNeeded <= it->second.rows)) {
         it->second.lastUsed = frameNo_;
+        if (it->second.rows > 0 && it->second.rows < page->height)
+            vScale = static_cast<float>(page->height) / static_cast<float>(it->second.rows + kWhiteRows);
         return it->second.failed ? 0 : it->second.texture;
     }
+    const bool grow = it != pages_.end() && it->second.path == page->path;
     if (it != pages_.end()) {
-        // The same id for another file (the image cache was cleared): not the old pixels.
+        // The same id for another file (the image cache was cleared): not the old pixels. Or the
+        // page's top rows were held and a command now draws from below them: read it whole.
         if (it->second.texture) deleteTexture(it->second.texture);
         pages_.erase(it);
     }
@@ -273,10 +285,14 @@ GLuint Gles2Renderer::pageTexture(const TexturePage* page) {
     PageTexture pt;
     pt.path = page->path;
     pt.lastUsed = frameNo_;
+    // A frame that draws only from the top of a page (the level screen's nail portraits, from the
+    // salon's page) holds only those rows; once anything below them is drawn, the whole page.
+    const int rows = !grow && rowsNeeded <= page->height / 2 ? heldRows(page, rowsNeeded) : page->height;
     PagePixels px;
     const bool decoded = !page->path.empty() && decoder_ && decoder_(*page, px);
     if (decoded && !px.rgba && !px.buffer.empty()) px.rgba = px.buffer.data();
     const std::size_t bytes = static_cast<std::size_t>(std::max(px.width, 0)) * static_cast<std::size_t>(std::max(px.height, 0)) * 4;
+    const std::size_t heldBytes = static_cast<std::size_t>(std::max(px.width, 0)) * static_cast<std::size_t>(rows) * 4;
     const bool banded = decoded && !px.rgba && px.readRows;
     if (!decoded || px.width != page->width || px.height != page->height || (!px.rgba && !banded) ||
         (!px.buffer.empty() && px.buffer.size() != bytes)) {
@@ -294,26 +310,37 @@ GLuint Gles2Renderer::pageTexture(const TexturePage* page) {
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
         if (banded) {
             // The texture first, then band after band into it: only a band of decoded rows at once.
-            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, px.width, px.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            const int textureRows = rows < px.height ? rows + kWhiteRows : rows;
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, px.width, textureRows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             const std::size_t rowBytes = static_cast<std::size_t>(px.width) * 4;
-            std::vector<uint8_t> band(rowBytes * static_cast<std::size_t>(std::min(kUploadBandRows, px.height)));
-            for (int y = 0; y < px.height && pt.texture; y += kUploadBandRows) {
-                const int rows = std::min(kUploadBandRows, px.height - y);
-                if (!px.readRows(band.data(), rows)) {
+            std::vector<uint8_t> band(rowBytes * static_cast<std::size_t>(std::min(kUploadBandRows, rows)));
+            for (int y = 0; y < rows && pt.texture; y += kUploadBandRows) {
+                const int n = std::min(kUploadBandRows, rows - y);
+                if (!px.readRows(band.data(), n)) {
                     ENGINE_WARN("cannot draw the page \"%s\" (its pixels cannot be read past row %d)", page->path.c_str(), y);
                     deleteTexture(pt.texture);
                     pt.failed = true;
                     break;
                 }
-                premultiply(band.data(), rowBytes * static_cast<std::size_t>(rows));
-                gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, y, px.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+                premultiply(band.data(), rowBytes * static_cast<std::size_t>(n));
+                gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, y, px.width, n, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
             }
         } else {
-            premultiply(px.rgba, bytes);
-            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, px.width, px.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba);
+            premultiply(px.rgba, heldBytes);
+            const int textureRows = rows < px.height ? rows + kWhiteRows : rows;
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, px.width, textureRows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, px.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, px.rgba);
+        }
+        if (pt.texture && rows < px.height) {
+            // Under the rows held, white across the texture: solid quads point at the page's white
+            // block, below them, and the texture's edge repeats its last row there.
+            const std::vector<uint8_t> white(static_cast<std::size_t>(px.width) * 4 * kWhiteRows, 255);
+            gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, rows, px.width, kWhiteRows, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
         }
         if (pt.texture) {
-            pt.bytes = bytes;
+            pt.bytes = heldBytes + (rows < px.height ? static_cast<std::size_t>(px.width) * 4 * kWhiteRows : 0);
+            pt.rows = rows;
+            if (rows < px.height) vScale = static_cast<float>(page->height) / static_cast<float>(rows + kWhiteRows);
             ++pageLoads_;
         }
     }
@@ -403,6 +430,12 @@ void Gles2Renderer::bindTexture(GLuint t, bool) {
     textureKnown_ = true;
 }
 
+void Gles2Renderer::setUvScale(float vScale) {
+    if (vScale == uvScale_) return;
+    gl_.Uniform4f(uUv_, 1.0f, vScale, 0.0f, 0.0f);
+    uvScale_ = vScale;
+}
+
 void Gles2Renderer::setBlend(int mode) {
     if (mode == blend_) return;
     if (mode == 0) {
@@ -439,13 +472,73 @@ void Gles2Renderer::clearTo(float r, float g, float b, float a, const PixelRect*
     gl_.Clear(GL_COLOR_BUFFER_BIT);
 }
 
+namespace {
+
+// The rows of a run's page its quads draw from, from the top, with the border filtering may read.
+// Solid quads (all four corners at the white block's middle) do not count: a page held in part has
+// white rows of its own under what it holds.
+int rowsDrawn(const Batches& b, const BatchRun& run) {
+    float maxV = 0;
+    const std::size_t end = std::min(b.vertices.size(), (std::size_t(run.firstQuad) + run.quadCount) * 4);
+    for (std::size_t i = std::size_t(run.firstQuad) * 4; i + 3 < end; i += 4) {
+        const BatchVertex* q = &b.vertices[i];
+        const bool solid = q[0].u == q[1].u && q[1].u == q[2].u && q[2].u == q[3].u && q[0].v == q[1].v &&
+                           q[1].v == q[2].v && q[2].v == q[3].v;
+        if (solid) continue;
+        for (int k = 0; k < 4; ++k) maxV = std::max(maxV, q[k].v);
+    }
+    return std::min(run.page->height, static_cast<int>(std::ceil(maxV * static_cast<float>(run.page->height))) + 2);
+}
+
+}  // namespace
+
+void Gles2Renderer::shrinkPages(const Batches& b) {
+    // The most rows of each page the whole frame draws from.
+    std::vector<std::pair<const TexturePage*, int>> drawn;
+    bool arriving = false;
+    for (const BatchRun& run : b.runs) {
+        if (!run.page) continue;
+        const int rows = rowsDrawn(b, run);
+        auto at = std::find_if(drawn.begin(), drawn.end(), [&](const auto& d) { return d.first == run.page; });
+        if (at == drawn.end()) drawn.emplace_back(run.page, rows);
+        else at->second = std::max(at->second, rows);
+        auto it = pages_.find(run.page->id);
+        arriving = arriving || it == pages_.end() || it->second.path != run.page->path || it->second.rows < rows;
+    }
+    // Only when a page comes in: what this frame does not draw from goes first, though commands
+    // may still name it (a card not shown yet), and a page held whole of which it draws only the
+    // top (the salon's page behind the level screen's nail portraits) is read again with those rows
+    // alone.
+    if (!arriving) return;
+    for (auto it = pages_.begin(); it != pages_.end();) {
+        auto at = std::find_if(drawn.begin(), drawn.end(), [&](const auto& d) { return d.first->id == it->first; });
+        const TexturePage* page = at == drawn.end() ? nullptr : at->first;
+        const bool drop = !page || (!it->second.failed && it->second.path == page->path && at->second <= page->height / 2 &&
+                                    it->second.rows >= 2 * heldRows(page, at->second));
+        if (drop) {
+            if (it->second.texture) deleteTexture(it->second.texture);
+            it = pages_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+int Gles2Renderer::heldRows(const TexturePage* page, int rowsNeeded) {
+    return std::min(page->height, (std::max(rowsNeeded, 1) + kUploadBandRows - 1) / kUploadBandRows * kUploadBandRows);
+}
+
 void Gles2Renderer::drawBatches(const Batches& b, const PixelRect* scissor) {
     if (b.runs.empty()) return;
+    if (wholeFrame_) shrinkPages(b);
     gl_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertices.size() * sizeof(BatchVertex)), b.vertices.data(),
                    GL_STREAM_DRAW);
     for (const BatchRun& run : b.runs) {
-        const GLuint tex = run.page ? pageTexture(run.page) : white_;
+        float vScale = 1.0f;
+        GLuint tex = white_;
+        if (run.page) tex = pageTexture(run.page, rowsDrawn(b, run), vScale);
         if (!tex) continue;   // a page that cannot be read: warned once, not drawn
+        setUvScale(vScale);
         PixelRect cut;
         const PixelRect* s = scissor;
         if (run.clipped) {
@@ -495,6 +588,7 @@ void Gles2Renderer::copyTexture(GLuint texture, const PixelRect* scissor, bool b
     gl_.VertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BatchVertex), base + 8);
     gl_.VertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), base + 12);
     bindTexture(texture, false);
+    setUvScale(1.0f);
     setBlend(blend ? 1 : 0);
     setScissor(scissor);
     gl_.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
@@ -510,21 +604,27 @@ bool Gles2Renderer::LayerKey::matches(const std::vector<DrawCommand>& cmds) cons
 }
 
 bool Gles2Renderer::buildLayers(const DrawList& list, const LayerKey& key) {
+    const std::vector<DrawCommand>& cmds = list.commands();
+    const std::size_t first = std::size_t(key.first), last = std::size_t(key.last);
+    // A layer over the movers only for a pile over them: a few commands there (a button) are drawn
+    // again each frame, cut to the damage, rather than kept in a texture the frame's size.
+    const bool over = cmds.size() - last - 1 >= std::size_t(kPileForLayers);
+    if (!over) dropTarget(above_);
     if (!below_.texture && !makeTarget(below_, target_.width, target_.height)) return false;
-    if (!above_.texture && !makeTarget(above_, target_.width, target_.height)) {
+    if (over && !above_.texture && !makeTarget(above_, target_.width, target_.height)) {
         dropTarget(below_);
         return false;
     }
-    const std::vector<DrawCommand>& cmds = list.commands();
-    const std::size_t first = std::size_t(key.first), last = std::size_t(key.last);
     beginPass(below_.framebuffer, target_.width, target_.height);
     clearTo(0, 0, 0, 1, nullptr);
     drawCommands(cmds.data(), first, nullptr);
-    // Over transparent black, premultiplied: composited later with (1, 1 - alpha) it gives what
-    // drawing the same commands one by one over the picture gives (to the rounding of 8 bits).
-    beginPass(above_.framebuffer, target_.width, target_.height);
-    clearTo(0, 0, 0, 0, nullptr);
-    drawCommands(cmds.data() + last + 1, cmds.size() - last - 1, nullptr);
+    if (over) {
+        // Over transparent black, premultiplied: composited later with (1, 1 - alpha) it gives what
+        // drawing the same commands one by one over the picture gives (to the rounding of 8 bits).
+        beginPass(above_.framebuffer, target_.width, target_.height);
+        clearTo(0, 0, 0, 0, nullptr);
+        drawCommands(cmds.data() + last + 1, cmds.size() - last - 1, nullptr);
+    }
     layerKey_ = key;
     stats_.layersMade = true;
     return true;
@@ -697,7 +797,9 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
         beginFramePass();
         const PixelRect all{0, 0, W, H};
         clearTo(0, 0, 0, 1, &all);
+        wholeFrame_ = true;
         drawCommands(cmds.data(), cmds.size(), &all);
+        wholeFrame_ = false;
         stats_.redraw = Redraw::Whole;
         stats_.damagedPixels = static_cast<long long>(W) * H;
     } else {
@@ -735,17 +837,23 @@ bool Gles2Renderer::render(const DrawList& list, const BatchTarget& target, cons
                     beginPass(below_.framebuffer, W, H);
                     clearTo(0, 0, 0, 1, &r);
                     drawCommands(cmds.data(), first, &r);
+                    if (!above_.texture) continue;
                     beginPass(above_.framebuffer, W, H);
                     clearTo(0, 0, 0, 0, &r);
                     drawCommands(cmds.data() + last + 1, cmds.size() - last - 1, &r);
                 }
             }
-            // ... and every damaged rectangle is the layer under, the moving commands, the layer over.
+            // ... and every damaged rectangle is the layer under, the moving commands, the layer over
+            // (or the few commands over them).
             beginFramePass();
             for (const PixelRect& r : d.rects) {
                 copyTexture(below_.texture, &r, false);
-                drawCommands(&cmds[first], last - first + 1, &r);
-                copyTexture(above_.texture, &r, true);
+                if (above_.texture) {
+                    drawCommands(&cmds[first], last - first + 1, &r);
+                    copyTexture(above_.texture, &r, true);
+                } else {
+                    drawCommands(&cmds[first], cmds.size() - first, &r);
+                }
             }
         } else {
             beginFramePass();

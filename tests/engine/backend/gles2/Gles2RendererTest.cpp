@@ -576,3 +576,103 @@ TEST_F(Gles2RendererTest, APageDamagedPartWayWarnsOnceAndDrawsNothingFromIt) {
     for (int i = 0; i < 3; ++i) r.render(list, target);
     EXPECT_EQ(engine::logger().warningCount(), warnings + 1) << "one warning, not one a frame";
 }
+
+TEST_F(Gles2RendererTest, ANodeMovingUnderAFewOthersKeepsOneLayerAndEqualsAFullRedraw) {
+    openWindow(384, 512);
+    page("pile", {{"pa.png", {255, 0, 0, 255}}, {"pb.png", {0, 0, 255, 180}}, {"pc.png", {0, 255, 0, 120}}}, 40, 30, 2);
+    const Image* imgs[3] = {engine::images().get("pa.png"), engine::images().get("pb.png"), engine::images().get("pc.png")};
+    const Image* bg = solid("pile_bg.png", 8, 8, {250, 240, 230, 255});
+    // A pile, the mover on top of it, and over the mover `over` half-transparent quads in its path
+    // (a button or two, or a pile of their own).
+    static char owners[300];
+    const std::size_t frameBytes = std::size_t(384) * 512 * 4;
+    for (int over : {3, 20}) {
+        SCOPED_TRACE(std::to_string(over) + " commands over the mover");
+        std::vector<DrawCommand> cmds;
+        cmds.push_back(command(bg, AffineTransform{96, 0, 0, 128, 0, 0}, {255, 255, 255, 255}, &owners[0]));
+        for (int i = 1; i < 150; ++i)
+            cmds.push_back(command(imgs[i % 3], rotatedAt(float(i * 37 % 360), {20, 15}, {float(150 + i * 47 % 470), float(250 + i * 89 % 520)}, 1.5f),
+                                   {255, 255, 255, 255}, &owners[i]));
+        const std::size_t mover = cmds.size();
+        cmds.push_back(command(imgs[0], AffineTransform::translation(200, 300), {255, 255, 255, 255}, &owners[150]));
+        for (int i = 0; i < over; ++i)
+            cmds.push_back(command(imgs[1 + i % 2], rotatedAt(float(i * 23), {20, 15}, {float(230 + i * 9), float(330 + i * 7)}, 1.2f),
+                                   {255, 255, 255, 200}, &owners[160 + i]));
+        Gles2Renderer partial = make(true), full = make(false);
+        int layered = 0;
+        for (int frame = 0; frame < 30; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            cmds[mover].transform = rotatedAt(5, {20, 15}, {200.0f + 4 * frame, 300.0f + 3 * frame}, 1.5f);
+            DrawList list;
+            for (const DrawCommand& c : cmds) list.add(c);
+            ASSERT_TRUE(partial.render(list, window.target()));
+            if (partial.lastStats().redraw == Gles2Renderer::Redraw::Layers) {
+                ++layered;
+                EXPECT_EQ(partial.residentTargetBytes(), frameBytes * (over >= Gles2Renderer::kPileForLayers ? 3 : 2))
+                    << "the kept frame, the layer under the mover and one over it only for a pile";
+            }
+            ASSERT_TRUE(full.render(list, window.target()));
+            const Difference d = compare(readBack(partial), readBack(full), 2);
+            ASSERT_LE(d.most, 2) << "at " << d.x << "," << d.y << " (" << d.over << " pixels off by more than 2)";
+        }
+        EXPECT_GE(layered, 25) << "the mover's frames are drawn through the layer under it";
+    }
+}
+
+TEST_F(Gles2RendererTest, APageDrawnOnlyFromItsTopHoldsThoseRowsUntilMoreIsDrawn) {
+    openWindow(384, 512);
+    // A tall page: one picture at its top, one far below, and its white block at the very bottom,
+    // so solid rectangles drawn in the page's run sample below the rows of the top picture.
+    const int w = 60, h = 300, pw = w + 4;
+    const auto top = [](int x, int y) { return Color4B{uint8_t(200 + x % 50), uint8_t(y * 6), 40, 255}; };
+    const auto low = [](int x, int y) { return Color4B{30, uint8_t(x * 4), uint8_t(100 + y * 3), 255}; };
+    sdl_test::writePng(dir / "tall.png", pw, h, [&](int x, int y) {
+        if (x >= w) return y >= h - 4 ? Color4B{255, 255, 255, 255} : Color4B{0, 0, 0, 0};
+        if (y < 40) return top(x, y);
+        if (y >= 200 && y < 240) return low(x, y - 200);
+        return Color4B{0, 0, 0, 0};
+    });
+    {
+        std::ofstream l(dir / "tall.txt");
+        l << "page\ttall.png\t" << pw << "\t" << h << "\t" << w << "\t" << h - 4 << "\n"
+          << "image\ttall_top.png\t0\t0\t" << w << "\t40\n"
+          << "image\ttall_low.png\t0\t200\t" << w << "\t40\n"
+          << "end\t2\n";
+    }
+    ASSERT_TRUE(engine::images().loadPages((dir / "tall.txt").string()));
+    const Image* topImage = engine::images().get("tall_top.png");
+    const Image* lowImage = engine::images().get("tall_low.png");
+    DrawCommand solid;   // drawn from the page's white block, in the page's run
+    solid.source = {0, 0, 768, 1024};
+    solid.transform = AffineTransform::translation(300, 500) * AffineTransform{0.2f, 0, 0, 0.2f, 0, 0};
+    solid.color = {0, 200, 255, 255};
+    static char owners[3];
+    DrawList first, second;
+    first.add(command(topImage, AffineTransform::translation(100, 600) * AffineTransform{3, 0, 0, 3, 0, 0}, {255, 255, 255, 255}, &owners[0]));
+    solid.owner = &owners[1];
+    first.add(solid);
+    second = first;
+    second.add(command(lowImage, AffineTransform::translation(400, 200) * AffineTransform{3, 0, 0, 3, 0, 0}, {255, 255, 255, 255}, &owners[2]));
+    const std::size_t wholePage = std::size_t(pw) * h * 4;
+    Gles2Renderer r = make(false);
+    struct Step {
+        const char* what;
+        const DrawList* list;
+        bool whole;
+    };
+    for (const Step& s : {Step{"the top alone", &first, false}, Step{"and then the picture below", &second, true},
+                          Step{"the top alone again", &first, true}}) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(r.render(*s.list, window.target()));
+        if (s.whole) {
+            EXPECT_EQ(r.residentPageBytes(), wholePage);
+        } else {
+            EXPECT_LT(r.residentPageBytes(), wholePage / 2) << "only the rows drawn (and a white band)";
+        }
+        const Picture gl = readBack(r), sw = software(*s.list, 384, 512);
+        int x = -1, y = -1;
+        EXPECT_EQ(flatApart(gl, sw, 2, 8, &x, &y), 0) << "the first at " << x << "," << y;
+        const std::vector<std::string> apart = blocksApart(gl, sw, 8, 40);
+        EXPECT_TRUE(apart.empty()) << apart.size() << " blocks differ, the first at " << apart.front();
+    }
+}

@@ -19,8 +19,9 @@
 //
 // While a node moves over a pile of others (a dragged sticker), what is drawn under it and what is
 // drawn over it are kept as two textures (the one over it with premultiplied alpha, over
-// transparent black), made on its second moving frame; then each frame its damage is the copy of
-// the layer under it, the node itself and the layer over it, whatever is piled up there. Other
+// transparent black, and only when a pile lies over it too: a few commands over it are drawn again
+// each frame), made on its second moving frame; then each frame its damage is the copy of the
+// layer under it, the node itself and the layer over it, whatever is piled up there. Other
 // small changes meanwhile (a button pulsing) are drawn into the layers, cut to their damage. The
 // layers go when the list changes shape (commands come, go or change order) or the frame is
 // redrawn whole.
@@ -30,7 +31,9 @@
 //
 // Pages are decoded (through the PageDecoder) and uploaded when a command first draws from them,
 // and freed once no command of the frame has used them for Options::pageIdleFrames frames, or at
-// once when a new page comes in, so the pages of a scene left behind make room for the next.
+// once when a new page comes in, so the pages of a scene left behind make room for the next. A page
+// first drawn only from its top half holds only the rows drawn (the quads' coordinates are scaled
+// to them in the vertex shader); once anything below them is drawn, it is read again whole.
 //
 // Losing the context (browsers and Android do this): contextLost() forgets every GL object
 // without deleting it; the next render makes the program, the buffers and the frame's textures
@@ -179,6 +182,7 @@ private:
         GLuint texture = 0;
         std::string path;
         std::size_t bytes = 0;
+        int rows = 0;             // the page's rows held, from the top
         uint64_t lastUsed = 0;
         bool failed = false;
     };
@@ -202,8 +206,17 @@ private:
     bool makeTarget(Target& t, int w, int h);
     void dropTarget(Target& t);
     void deleteTexture(GLuint& texture);
-    GLuint pageTexture(const TexturePage* page);
+    // The page's texture holding at least its top `rowsNeeded` rows; `vScale` maps the page's
+    // coordinates to the texture's (more than 1 when only the top rows are held).
+    GLuint pageTexture(const TexturePage* page, int rowsNeeded, float& vScale);
     void markPagesUsed(const DrawList& list);
+    // Before a whole frame that brings a new page is drawn: the pages it does not draw from go
+    // (though its commands may name them), and so do pages held whole of which it draws only the
+    // top, to be read again with those rows alone.
+    void shrinkPages(const Batches& b);
+    static int heldRows(const TexturePage* page, int rowsNeeded);
+    // White rows under the rows of a page held in part (its solid quads sample them).
+    static constexpr int kWhiteRows = 4;
     void evictIdlePages();
 
     void beginPass(GLuint framebuffer, int w, int h);
@@ -221,6 +234,7 @@ private:
     void copyTexture(GLuint texture, const PixelRect* scissor, bool blend);
     void setScissor(const PixelRect* r);
     void setBlend(int mode);   // 0 off, 1 normal, 2 additive
+    void setUvScale(float vScale);
     void clearTo(float r, float g, float b, float a, const PixelRect* scissor);
     void bindTexture(GLuint t, bool count);
 
@@ -240,6 +254,9 @@ private:
     bool defaultFramebufferKnown_ = false;
     GLuint program_ = 0;
     GLint uView_ = -1;
+    GLint uUv_ = -1;
+    float uvScale_ = 1.0f;
+    bool wholeFrame_ = false;      // the batches being drawn are the whole frame's
     GLuint vertexBuffer_ = 0;
     GLuint indexBuffer_ = 0;
     GLuint white_ = 0;
