@@ -254,11 +254,34 @@ void Gles2Renderer::dropTarget(Target& t) {
 
 // ---- pages
 
-GLuint Gles2Renderer::pageTexture(const TexturePage* page, int rowsNeeded, float& vScale) {
+namespace {
+
+// The rows of a run's page its quads draw from, from the top, with the border filtering may read.
+// Solid quads (all four corners at the white block's middle) do not count: a page held in part has
+// white rows of its own under what it holds.
+int rowsDrawn(const Batches& b, const BatchRun& run) {
+    float maxV = 0;
+    const std::size_t end = std::min(b.vertices.size(), (std::size_t(run.firstQuad) + run.quadCount) * 4);
+    for (std::size_t i = std::size_t(run.firstQuad) * 4; i + 3 < end; i += 4) {
+        const BatchVertex* q = &b.vertices[i];
+        const bool solid = q[0].u == q[1].u && q[1].u == q[2].u && q[2].u == q[3].u && q[0].v == q[1].v &&
+                           q[1].v == q[2].v && q[2].v == q[3].v;
+        if (solid) continue;
+        for (int k = 0; k < 4; ++k) maxV = std::max(maxV, q[k].v);
+    }
+    return std::min(run.page->height, static_cast<int>(std::ceil(maxV * static_cast<float>(run.page->height))) + 2);
+}
+
+}  // namespace
+
+GLuint Gles2Renderer::pageTexture(const Batches& b, const BatchRun& run, float& vScale) {
+    const TexturePage* page = run.page;
     vScale = 1.0f;
     auto it = pages_.find(page->id);
+    // The rows the run draws from matter only for a page not held whole: a frame's quads are not
+    // scanned for the pages it already has.
     if (it != pages_.end() && it->second.path == page->path &&
-        (it->second.failed || rowsNeeded <= it->second.rows)) {
+        (it->second.failed || it->second.rows >= page->height || rowsDrawn(b, run) <= it->second.rows)) {
         it->second.lastUsed = frameNo_;
         if (it->second.rows > 0 && it->second.rows < page->height)
             vScale = static_cast<float>(page->height) / static_cast<float>(it->second.rows + kWhiteRows);
@@ -287,6 +310,7 @@ GLuint Gles2Renderer::pageTexture(const TexturePage* page, int rowsNeeded, float
     pt.lastUsed = frameNo_;
     // A frame that draws only from the top of a page (the level screen's nail portraits, from the
     // salon's page) holds only those rows; once anything below them is drawn, the whole page.
+    const int rowsNeeded = grow ? page->height : rowsDrawn(b, run);
     const int rows = !grow && rowsNeeded <= page->height / 2 ? heldRows(page, rowsNeeded) : page->height;
     PagePixels px;
     const bool decoded = !page->path.empty() && decoder_ && decoder_(*page, px);
@@ -472,26 +496,6 @@ void Gles2Renderer::clearTo(float r, float g, float b, float a, const PixelRect*
     gl_.Clear(GL_COLOR_BUFFER_BIT);
 }
 
-namespace {
-
-// The rows of a run's page its quads draw from, from the top, with the border filtering may read.
-// Solid quads (all four corners at the white block's middle) do not count: a page held in part has
-// white rows of its own under what it holds.
-int rowsDrawn(const Batches& b, const BatchRun& run) {
-    float maxV = 0;
-    const std::size_t end = std::min(b.vertices.size(), (std::size_t(run.firstQuad) + run.quadCount) * 4);
-    for (std::size_t i = std::size_t(run.firstQuad) * 4; i + 3 < end; i += 4) {
-        const BatchVertex* q = &b.vertices[i];
-        const bool solid = q[0].u == q[1].u && q[1].u == q[2].u && q[2].u == q[3].u && q[0].v == q[1].v &&
-                           q[1].v == q[2].v && q[2].v == q[3].v;
-        if (solid) continue;
-        for (int k = 0; k < 4; ++k) maxV = std::max(maxV, q[k].v);
-    }
-    return std::min(run.page->height, static_cast<int>(std::ceil(maxV * static_cast<float>(run.page->height))) + 2);
-}
-
-}  // namespace
-
 void Gles2Renderer::shrinkPages(const Batches& b) {
     // The most rows of each page the whole frame draws from.
     std::vector<std::pair<const TexturePage*, int>> drawn;
@@ -536,7 +540,7 @@ void Gles2Renderer::drawBatches(const Batches& b, const PixelRect* scissor) {
     for (const BatchRun& run : b.runs) {
         float vScale = 1.0f;
         GLuint tex = white_;
-        if (run.page) tex = pageTexture(run.page, rowsDrawn(b, run), vScale);
+        if (run.page) tex = pageTexture(b, run, vScale);
         if (!tex) continue;   // a page that cannot be read: warned once, not drawn
         setUvScale(vScale);
         PixelRect cut;

@@ -30,20 +30,15 @@ PagePrefetch::PagePrefetch(PageDecoder decoder, std::vector<TexturePage> pages) 
         s.page = std::move(p);
         shared_->slots.push_back(std::move(s));
     }
-    if (shared_->slots.empty() || !shared_->decoder) return;
+    if (!shared_->decoder) shared_->slots.clear();   // nothing would ever fill them
+    if (shared_->slots.empty()) return;
     // The worker holds only a plain pointer: the destructor joins it before the state can go.
     Shared* sh = shared_.get();
     shared_->worker = std::thread([sh] {
-        for (std::size_t i = 0;; ++i) {
-            TexturePage page;
-            {
-                std::lock_guard<std::mutex> lock(sh->mutex);
-                if (i >= sh->slots.size()) return;
-                if (sh->slots[i].taken) continue;   // asked for and decoded by the caller already
-                page = sh->slots[i].page;
-            }
+        // The slots' pages never change: read without the lock. A slot is taken only once done.
+        for (Shared::Slot& s : sh->slots) {
             PagePixels px;
-            bool ok = sh->decoder(page, px);
+            bool ok = sh->decoder(s.page, px);
             if (ok && !px.rgba && px.buffer.empty() && px.readRows) {
                 // A decoder that reads as the renderer uploads: read it all here, ahead.
                 px.buffer.resize(std::size_t(std::max(px.width, 0)) * std::size_t(std::max(px.height, 0)) * 4);
@@ -53,10 +48,9 @@ PagePrefetch::PagePrefetch(PageDecoder decoder, std::vector<TexturePage> pages) 
             }
             {
                 std::lock_guard<std::mutex> lock(sh->mutex);
-                Shared::Slot& s = sh->slots[i];
                 s.done = true;
                 s.ok = ok;
-                if (ok && !s.taken) s.pixels = std::move(px);
+                if (ok) s.pixels = std::move(px);
             }
             sh->changed.notify_all();
         }
@@ -79,8 +73,7 @@ PageDecoder PagePrefetch::decoder() const {
             for (Shared::Slot& s : sh->slots) {
                 if (s.taken || s.page.path != page.path || s.page.width != page.width || s.page.height != page.height)
                     continue;
-                sh->changed.wait(lock, [&s] { return s.done || s.taken; });
-                if (s.taken) break;
+                sh->changed.wait(lock, [&s] { return s.done; });
                 s.taken = true;
                 if (!s.ok) break;   // decoded again below, so the caller's decoder says why it fails
                 out = std::move(s.pixels);

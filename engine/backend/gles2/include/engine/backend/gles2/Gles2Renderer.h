@@ -206,9 +206,9 @@ private:
     bool makeTarget(Target& t, int w, int h);
     void dropTarget(Target& t);
     void deleteTexture(GLuint& texture);
-    // The page's texture holding at least its top `rowsNeeded` rows; `vScale` maps the page's
-    // coordinates to the texture's (more than 1 when only the top rows are held).
-    GLuint pageTexture(const TexturePage* page, int rowsNeeded, float& vScale);
+    // The texture of the run's page, holding at least the rows the run draws from; `vScale` maps the
+    // page's coordinates to the texture's (more than 1 when only the top rows are held).
+    GLuint pageTexture(const Batches& b, const BatchRun& run, float& vScale);
     void markPagesUsed(const DrawList& list);
     // Before a whole frame that brings a new page is drawn: the pages it does not draw from go
     // (though its commands may name them), and so do pages held whole of which it draws only the
